@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the release and the sanitizer configurations and runs every test in both.
+# A test failure or a sanitizer report fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+for kind in release asan; do
+  echo "== build ($kind)"
+  "$root/scripts/build.sh" "$kind"
+  dir="$root/build"; [[ $kind == asan ]] && dir="$root/build-asan"
+  echo "== tests ($kind)"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 900
+done
+
+if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
+  echo "== fuzz (bounded)"
+  "$root/scripts/build.sh" fuzz
+  "$root/scripts/fuzz.sh"
+fi
+echo "== all tests passed"
