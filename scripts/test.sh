@@ -16,9 +16,8 @@ for kind in release asan; do
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 900
 done
 
-if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
+if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzz (bounded)"
-  "$root/scripts/build.sh" fuzz
   "$root/scripts/fuzz.sh"
 fi
 echo "== all tests passed"
