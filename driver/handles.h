@@ -133,8 +133,8 @@ struct StmtRecord {
 
   // Result-set working fields, filled in by the fetch and catalog code.
   std::uint32_t metadataId = 0;
-  void* catalogScan = nullptr;     ///< table-enumeration state of a catalog result
-  void* executorResult = nullptr;  ///< open table or query result of the executor
+  void* catalogScan = nullptr;      ///< table-enumeration state of a catalog result
+  void* executorResult = nullptr;   ///< open table or query result of the executor
   char* paramDataBuffer = nullptr;  ///< buffer of data-at-execution values
   ParseTree* parseTree = nullptr;
   std::uint32_t treeIsPrepared = 0;

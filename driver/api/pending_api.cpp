@@ -1,0 +1,298 @@
+// Entry points whose functions are not offered yet. Each one is exported with
+// its standard signature and answers 1003 ("Not supported", IM001) on its
+// handle through the ordinary diagnostics; each moves to its own file when the
+// function is built.
+#include "driver/entry.h"
+
+using namespace rz;
+
+extern "C" {
+
+RZ_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
+                                       SQLLEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT,
+                                             SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN,
+                                             SQLLEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT h, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT h) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT h) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER,
+                                            SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLColAttributes(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER,
+                                             SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                                SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                                SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                       SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                           SQLSMALLINT*, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*,
+                                           SQLSMALLINT*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT*, SQLULEN*,
+                                             SQLSMALLINT*, SQLSMALLINT*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLExecDirect(SQLHSTMT h, SQLCHAR*, SQLINTEGER) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT h) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT h, SQLUSMALLINT, SQLLEN, SQLULEN*,
+                                             SQLUSMALLINT*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT h) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT h, SQLSMALLINT, SQLLEN) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                           SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                           SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
+                                       SQLLEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT h, SQLINTEGER, SQLPOINTER, SQLINTEGER,
+                                           SQLINTEGER*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT h, SQLUSMALLINT, SQLPOINTER) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT h, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLMoreResults(SQLHSTMT h) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLNumParams(SQLHSTMT h, SQLSMALLINT*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT h, SQLSMALLINT*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLParamData(SQLHSTMT h, SQLPOINTER*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLParamOptions(SQLHSTMT h, SQLULEN, SQLULEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLPrepare(SQLHSTMT h, SQLCHAR*, SQLINTEGER) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                           SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                                SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                                SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLProcedures(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                          SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLPutData(SQLHSTMT h, SQLPOINTER, SQLLEN) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT h, SQLLEN*) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT h, SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetPos(SQLHSTMT h, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT h, SQLUSMALLINT, SQLLEN, SQLUSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT h, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT h, SQLUSMALLINT, SQLULEN) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT h, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                              SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                              SQLUSMALLINT, SQLUSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                          SQLCHAR*, SQLSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                               SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                      SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<StmtRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC h, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                             SQLSMALLINT, SQLSMALLINT*) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                       SQLCHAR*, SQLSMALLINT) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC h) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC h, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                             SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC h, SQLINTEGER, SQLPOINTER, SQLINTEGER,
+                                              SQLINTEGER*) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC h, SQLUSMALLINT, SQLPOINTER) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC h, SQLUSMALLINT, SQLUSMALLINT*) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC h, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT,
+                                       SQLSMALLINT*) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC h, SQLCHAR*, SQLINTEGER, SQLCHAR*, SQLINTEGER,
+                                         SQLINTEGER*) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC h, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC h, SQLUSMALLINT, SQLULEN) {
+  return NotSupported<ConnRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV h, SQLINTEGER, SQLPOINTER, SQLINTEGER,
+                                          SQLINTEGER*) {
+  return NotSupported<EnvRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV h, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
+  return NotSupported<EnvRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLCopyDesc(SQLHDESC, SQLHDESC h) {
+  return NotSupported<DescRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetDescField(SQLHDESC h, SQLSMALLINT, SQLSMALLINT, SQLPOINTER,
+                                            SQLINTEGER, SQLINTEGER*) {
+  return NotSupported<DescRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLGetDescRec(SQLHDESC h, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                          SQLSMALLINT*, SQLSMALLINT*, SQLSMALLINT*, SQLLEN*,
+                                          SQLSMALLINT*, SQLSMALLINT*, SQLSMALLINT*) {
+  return NotSupported<DescRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetDescField(SQLHDESC h, SQLSMALLINT, SQLSMALLINT, SQLPOINTER,
+                                            SQLINTEGER) {
+  return NotSupported<DescRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLSetDescRec(SQLHDESC h, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLLEN,
+                                          SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN*, SQLLEN*) {
+  return NotSupported<DescRecord>(h);
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT) {
+  if (type == SQL_HANDLE_ENV) return NotSupported<EnvRecord>(h);
+  if (type == SQL_HANDLE_DBC) return NotSupported<ConnRecord>(h);
+  return SQL_ERROR;
+}
+
+RZ_EXPORT SQLRETURN SQL_API SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT) {
+  return hdbc ? NotSupported<ConnRecord>(hdbc) : NotSupported<EnvRecord>(henv);
+}
+
+}  // extern "C"

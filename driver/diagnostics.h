@@ -1,0 +1,54 @@
+// Posting errors on handles and building the texts that the diagnostic functions
+// report. A handle holds at most one pending error: a code, the argument that
+// replaces a trailing "%s", and, for storage-layer codes, the message line that
+// was current when the error was posted.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <string>
+
+#include "driver/handles.h"
+
+namespace rz {
+
+/// Truncating string copy for every text returned to the application: the full
+/// length goes to *lengthOut; returns 0, or kErrTruncated when bufferLength is not
+/// larger than the length (bufferLength-1 characters and a zero are copied).
+[[nodiscard]] ErrorCode CopyOutShort(char* dest, std::int16_t bufferLength,
+                                     std::uint16_t* lengthOut, const char* source);
+/// The same with 32-bit lengths (descriptor and attribute functions).
+[[nodiscard]] ErrorCode CopyOutLong(char* dest, std::int32_t bufferLength, std::int32_t* lengthOut,
+                                    const char* source);
+
+/// Posts a driver error; `arg` (when given) replaces the message's trailing "%s".
+void PostError(EnvRecord* env, ErrorCode code);
+void PostError(ConnRecord* conn, ErrorCode code, const char* arg = nullptr);
+void PostError(StmtRecord* stmt, ErrorCode code, const char* arg = nullptr);
+void PostError(DescRecord* desc, ErrorCode code, const char* arg = nullptr);
+
+/// Copies message line `line` (a storage-layer code) into an errorText buffer.
+void LoadMessageLine(ErrorCode line, char* errorText);
+
+/// Passing an error upward: the parent takes the child's code and text.
+void PassUp(EnvRecord* env, const ConnRecord* conn);
+void PassUp(ConnRecord* conn, const StmtRecord* stmt);
+void PassUp(ConnRecord* conn, const DescRecord* desc);
+
+/// Result convention of the entry points: 0 for no error, 1 for 1069 and (when
+/// the function returns text) 1002, -1 for any other code.
+SQLRETURN ResultOf(ErrorCode code, bool returnsText = false);
+
+/// The environment above a handle of any type (null when the chain is broken).
+const EnvRecord* EnvOf(SQLSMALLINT handleType, const void* handle);
+
+/// The texts of a handle's pending error as an application reads them.
+struct DiagnosticTexts {
+  char state[6] = {};   ///< SQLSTATE for the handle's ODBC version
+  char state3[6] = {};  ///< the ODBC 3.x state (class and subclass origin)
+  std::string message;  ///< text with errorArg in place of a trailing "%s"
+};
+DiagnosticTexts BuildDiagnostic(SQLSMALLINT handleType, const void* handle, ErrorCode code);
+
+}  // namespace rz

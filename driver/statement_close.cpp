@@ -1,0 +1,76 @@
+// Closing, resetting and dropping statements (SQLFreeStmt and its helpers). A
+// closed statement has no open result, no data-at-execution exchange and no
+// record cache; a prepared statement keeps its tree for the next execution.
+#include <cstdlib>
+
+#include "driver/handle_alloc.h"
+#include "driver/statement.h"
+
+namespace rz {
+
+void ReleaseDescItems(DescRecord* desc, bool keepBookmark) {
+  DescItem** link = &desc->firstRecord;
+  while (DescItem* item = *link) {
+    if (keepBookmark && item->number == 0) {
+      link = &item->next;
+      continue;
+    }
+    *link = item->next;
+    std::free(item->ownedBuffer);
+    delete item;
+  }
+}
+
+void ResetExecutionState(StmtRecord* stmt) {
+  std::free(stmt->paramDataBuffer);
+  stmt->paramDataBuffer = nullptr;
+  stmt->needDataState = 0;
+  stmt->currentParam = -1;
+  stmt->bytesPut = -1;
+  stmt->setPosRow = 65535;
+}
+
+void DiscardTree(StmtRecord* stmt) {
+  // Parse trees and native-statement blocks arrive with statement preparation;
+  // until a statement has one there is nothing to release.
+  stmt->treeIsPrepared = 0;
+}
+
+void RollbackForDrop(StmtRecord* /*stmt*/) {
+  // Sessions take part in no transactions yet, so there is nothing to roll back.
+}
+
+SQLRETURN CloseCursor(StmtRecord* stmt) {
+  stmt->cursorSource = kCursorClosed;
+  ResetExecutionState(stmt);
+  if (stmt->parseTree && !stmt->treeIsPrepared) DiscardTree(stmt);
+  stmt->currentRow = 0;
+  stmt->getDataColumn = 0;
+  stmt->getDataOffset = 0;
+  stmt->timeoutStart = 0;
+  stmt->cacheUsed = 0;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFreeStmt(StmtRecord* stmt, SQLUSMALLINT option) {
+  switch (option) {
+    case SQL_CLOSE:
+      return CloseCursor(stmt);
+    case SQL_DROP:
+      return DropStatement(stmt);
+    case SQL_UNBIND:
+      ReleaseDescItems(stmt->currentArd, true);
+      return SQL_SUCCESS;
+    case SQL_RESET_PARAMS:
+      if (stmt->needDataState) {
+        stmt->errorCode = kErrInvalidCursorState;
+        return SQL_ERROR;
+      }
+      ReleaseDescItems(stmt->currentApd, true);
+      return SQL_SUCCESS;
+    default:
+      return SQL_SUCCESS;
+  }
+}
+
+}  // namespace rz
