@@ -1,0 +1,1 @@
+SELECT a, b AS x, t.* FROM t WHERE a <> b AND c IS NOT NULL ORDER BY 2 DESC

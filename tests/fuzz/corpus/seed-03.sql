@@ -1,0 +1,1 @@
+SELECT * FROM t1, {oj t2 LEFT OUTER JOIN t3 ON t2.a = t3.a} WHERE t1.x = t2.x ORDER BY t1.a

@@ -1,0 +1,1 @@
+SELECT a FROM --(*vendor(Microsoft),product(ODBC) oj t1 LEFT OUTER JOIN t2 LEFT OUTER JOIN t3 ON t2.a = t3.a ON t1.a = t2.a*)--

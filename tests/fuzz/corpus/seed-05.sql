@@ -1,0 +1,1 @@
+SELECT a FROM {oj (t1 INNER JOIN t2 ON t1.a = t2.a) INNER JOIN t3 ON t2.b = t3.b} CROSS JOIN t4

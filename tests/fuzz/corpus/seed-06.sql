@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE a BETWEEN -1e5 AND .5 OR b NOT IN (1, 'it''s', NULL, USER) AND c LIKE 'x%'

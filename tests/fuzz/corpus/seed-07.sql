@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.b = ANY (SELECT c FROM v)) AND NOT (a = -b * 2 / c)

@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE d = {d '2001-02-03'} AND e = {t '12:30:00'} AND f = {ts '2001-02-03 12:30:00.5'}

@@ -1,0 +1,1 @@
+SELECT {fn CONCAT(a, NULL)}, {fn POSITION('a' IN b)}, --(*vendor(Microsoft),product(ODBC) fn EXTRACT(YEAR FROM d)*)-- FROM "Order Lines"

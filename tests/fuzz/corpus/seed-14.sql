@@ -1,0 +1,1 @@
+CREATE TABLE t (a CHAR(10), b NUMERIC(10,2), c DATE)
