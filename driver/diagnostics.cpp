@@ -6,13 +6,13 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace rz {
 namespace {
 
 void SetArg(char* errorArg, const char* arg) {
-  if (!arg) return;
-  std::strncpy(errorArg, arg, kErrorArgSize - 1);
-  errorArg[kErrorArgSize - 1] = '\0';
+  if (arg) CopyText(errorArg, kErrorArgSize, arg);
 }
 
 // The text that a pending code reads from: the table for driver codes, the
@@ -67,9 +67,7 @@ void PostError(DescRecord* desc, ErrorCode code, const char* arg) {
 
 void LoadMessageLine(ErrorCode line, char* errorText) {
   const char* text = MessageLine(line);
-  if (!text) text = "";
-  std::strncpy(errorText, text, kErrorTextSize - 1);
-  errorText[kErrorTextSize - 1] = '\0';
+  CopyText(errorText, kErrorTextSize, text ? text : "");
 }
 
 void PassUp(EnvRecord* env, const ConnRecord* conn) {

@@ -7,6 +7,7 @@
 
 #include "driver/diagnostics.h"
 #include "driver/statement.h"
+#include "isam/session.h"
 
 namespace rz {
 namespace {
@@ -124,6 +125,7 @@ SQLRETURN SQLAllocStmt(ConnRecord* conn, StmtRecord** out) {
   stmt->retrieveData = conn->defaultRetrieveData;
   stmt->useBookmarks = conn->defaultUseBookmarks;
   stmt->metadataId = conn->defaultMetadataId;
+  if (conn->session) stmt->cacheLimit = static_cast<std::uint32_t>(conn->session->cacheBytes);
 
   InitEmbeddedDesc(&stmt->ird, stmt, true);
   InitEmbeddedDesc(&stmt->ard, stmt, false);
@@ -190,6 +192,10 @@ SQLRETURN SQLFreeConnect(ConnRecord* conn) {
       PassUp(conn, stmt);
       return rc;
     }
+  }
+  if (conn->session) {
+    ISAMClose(conn->session);
+    conn->session = nullptr;
   }
   // Explicit descriptors normally go with SQLDisconnect; any still here (a
   // connection freed without connecting) are released rather than leaked.

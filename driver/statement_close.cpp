@@ -5,6 +5,8 @@
 
 #include "driver/handle_alloc.h"
 #include "driver/statement.h"
+#include "isam/bookmarks.h"
+#include "sql/parse_tree.h"
 
 namespace rz {
 
@@ -31,8 +33,8 @@ void ResetExecutionState(StmtRecord* stmt) {
 }
 
 void DiscardTree(StmtRecord* stmt) {
-  // Parse trees and native-statement blocks arrive with statement preparation;
-  // until a statement has one there is nothing to release.
+  if (stmt->parseTree) FreeTree(stmt->parseTree);
+  stmt->parseTree = nullptr;
   stmt->treeIsPrepared = 0;
 }
 
@@ -48,6 +50,7 @@ SQLRETURN CloseCursor(StmtRecord* stmt) {
   stmt->getDataColumn = 0;
   stmt->getDataOffset = 0;
   stmt->timeoutStart = 0;
+  if (stmt->cacheBlocks) ReleaseBookmarkStore(stmt);
   stmt->cacheUsed = 0;
   return SQL_SUCCESS;
 }

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace rz {
@@ -42,6 +43,12 @@ int CreateTempFile(const char* prefix, std::string* path) {
   const int fd = mkstemp(name.data());
   if (fd >= 0 && path) *path = name.data();
   return fd;
+}
+
+std::uint32_t ClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec) + 1;
 }
 
 std::string ModulePath() {

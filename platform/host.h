@@ -2,6 +2,7 @@
 // temporary directory and temporary files, and the path of the loaded driver.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace rz {
@@ -17,6 +18,9 @@ std::string TempDirectory();
 /// created with mode 0600. Returns the descriptor (or -1 with errno set) and
 /// stores the path in *path.
 int CreateTempFile(const char* prefix, std::string* path);
+
+/// A steady clock in whole seconds, never 0 (0 means "no start time" to callers).
+std::uint32_t ClockSeconds();
 
 /// Path of the shared object (or executable) that contains this function.
 std::string ModulePath();

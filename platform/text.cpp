@@ -40,6 +40,17 @@ int CompareExact(const char* a, const char* b) {
   }
 }
 
+std::size_t CopyText(char* dest, std::size_t size, const char* source) {
+  if (size == 0) return 0;
+  std::size_t n = 0;
+  while (n + 1 < size && source[n]) {
+    dest[n] = source[n];
+    ++n;
+  }
+  dest[n] = '\0';
+  return n;
+}
+
 void UpperCaseText(char* text) {
   for (; *text; ++text) *text = static_cast<char>(UpperCase(static_cast<unsigned char>(*text)));
 }

@@ -19,6 +19,10 @@ int CompareNoCaseN(const char* a, const char* b, std::size_t n);
 /// Compares two NUL-terminated texts byte by byte: <0, 0 or >0.
 int CompareExact(const char* a, const char* b);
 
+/// Copies a NUL-terminated text into a buffer of `size` bytes, cut to fit and
+/// always terminated; returns the length copied.
+std::size_t CopyText(char* dest, std::size_t size, const char* source);
+
 /// Upper-cases / lower-cases a NUL-terminated text in place.
 void UpperCaseText(char* text);
 void LowerCaseText(char* text);

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the driver, registers it with the
-# unixODBC Driver Manager in a private configuration under build/odbc, and shows
-# that the Driver Manager lists it. Safe to run again.
+# The main job: installs what is missing, builds the driver and kvtool, generates
+# the sample database, registers the driver and a data source for it with the
+# unixODBC Driver Manager in a private configuration under build/odbc, and
+# connects to it with isql. Safe to run again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
-"$root/scripts/odbc-config.sh" "$root/build"
+"$root/scripts/odbc-config.sh" "$build"
 
-echo "== drivers known to the Driver Manager (ODBCSYSINI=$root/build/odbc)"
-"$root/scripts/with-odbc.sh" "$root/build" odbcinst -q -d
-"$root/scripts/with-odbc.sh" "$root/build" odbcinst -q -d -n "Korvala ODBC Driver"
+sample="$build/sample"
+echo "== sample database in $sample"
+"$build/tools/kvtool" gen-sample "$sample" --rows 200 --force
+
+cat > "$build/odbc/odbc.ini" <<INI
+[Sample]
+Driver = Korvala ODBC Driver
+Description = Korvala sample database
+Directory = $sample
+INI
+
+echo "== drivers known to the Driver Manager (ODBCSYSINI=$build/odbc)"
+"$root/scripts/with-odbc.sh" "$build" odbcinst -q -d
+echo "== data sources"
+"$root/scripts/with-odbc.sh" "$build" odbcinst -q -s
+echo "== isql -v Sample"
+echo "quit" | "$root/scripts/with-odbc.sh" "$build" isql -v Sample

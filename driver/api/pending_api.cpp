@@ -201,40 +201,12 @@ RZ_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR
   return NotSupported<StmtRecord>(h);
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC h, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
-                                             SQLSMALLINT, SQLSMALLINT*) {
-  return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
-                                       SQLCHAR*, SQLSMALLINT) {
-  return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC h) {
-  return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC h, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
-                                             SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) {
-  return NotSupported<ConnRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC h, SQLINTEGER, SQLPOINTER, SQLINTEGER,
                                               SQLINTEGER*) {
   return NotSupported<ConnRecord>(h);
 }
 
 RZ_EXPORT SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC h, SQLUSMALLINT, SQLPOINTER) {
-  return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC h, SQLUSMALLINT, SQLUSMALLINT*) {
-  return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC h, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT,
-                                       SQLSMALLINT*) {
   return NotSupported<ConnRecord>(h);
 }
 
@@ -249,15 +221,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC h, SQLINTEGER, SQLPOINTER,
 
 RZ_EXPORT SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC h, SQLUSMALLINT, SQLULEN) {
   return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV h, SQLINTEGER, SQLPOINTER, SQLINTEGER,
-                                          SQLINTEGER*) {
-  return NotSupported<EnvRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV h, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
-  return NotSupported<EnvRecord>(h);
 }
 
 RZ_EXPORT SQLRETURN SQL_API SQLCopyDesc(SQLHDESC, SQLHDESC h) {

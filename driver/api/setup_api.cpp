@@ -5,14 +5,18 @@
 
 #include <cstdint>
 
+#include "config/data_source_settings.h"
 #include "driver/entry.h"
 
 extern "C" {
 
-/// Adds, configures or removes a data source; the setup flows arrive with the
-/// data source settings, and until then every request is refused.
-RZ_EXPORT BOOL INSTAPI ConfigDSN(HWND, WORD, LPCSTR, LPCSTR) {
-  return 0;
+/// Adds, configures or removes a data source from an attribute list.
+RZ_EXPORT BOOL INSTAPI ConfigDSN(HWND hwnd, WORD request, LPCSTR driver, LPCSTR attributes) {
+  try {
+    return rz::ConfigDSN(hwnd, request, driver, attributes) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 /// Dialog procedure of the one-page setup editor. The library opens no windows

@@ -32,7 +32,10 @@ TEST(Host, TempFileUsesTmpdirAndPrefix) {
 
   setenv("TMPDIR", "", 1);
   EXPECT_EQ(TempDirectory(), "/tmp");
-  if (saved.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", saved.c_str(), 1);
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
 }
 
 TEST(Host, UserHostAndModule) {

@@ -9,7 +9,9 @@
 namespace rz {
 namespace {
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
 
 struct CompareCase {
   const char* a;
@@ -25,7 +27,7 @@ TEST(CompareText, NoCaseAndExactTable) {
       {"abc", "ab", 1, 1},
       {"", "", 0, 0},
       {"\xC4pfel", "\xE4PFEL", 0, -1},  // Latin-1 A-umlaut folds to a-umlaut
-      {"\xD7", "\xF7", -1, -1},          // multiplication and division signs do not fold
+      {"\xD7", "\xF7", -1, -1},         // multiplication and division signs do not fold
       {"a_b", "A_B", 0, 1},
       {"\xFF", "a", 1, 1},  // bytes compare unsigned
   };

@@ -1,0 +1,67 @@
+// Environment attributes: the ODBC version (which selects the SQLSTATE column of
+// every message), connection pooling, and zero-terminated output strings.
+#include <sqlext.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver/attributes.h"
+#include "driver/diagnostics.h"
+
+namespace rz {
+namespace {
+
+SQLRETURN Fail(EnvRecord* env, ErrorCode code) {
+  PostError(env, code);
+  return ResultOf(code);
+}
+
+std::intptr_t IntegerOf(SQLPOINTER value) {
+  return reinterpret_cast<std::intptr_t>(value);
+}
+
+}  // namespace
+
+SQLRETURN SQLSetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value) {
+  const std::intptr_t v = IntegerOf(value);
+  switch (attribute) {
+    case SQL_ATTR_ODBC_VERSION:
+      if (env->firstConn) return Fail(env, kErrSequence);
+      if (v == SQL_OV_ODBC2 || v == SQL_OV_ODBC3) {
+        env->odbcVersion = static_cast<std::uint32_t>(v);
+        return SQL_SUCCESS;
+      }
+      return Fail(env, kErrOptionChanged);
+    case SQL_ATTR_CONNECTION_POOLING:
+    case SQL_ATTR_CP_MATCH:
+      return v != 0 ? Fail(env, kErrOptionChanged) : SQL_SUCCESS;
+    case SQL_ATTR_OUTPUT_NTS:
+      return v == 0 ? Fail(env, kErrFeatureNotImplemented) : SQL_SUCCESS;
+    default:
+      return Fail(env, kErrAttributeId);
+  }
+}
+
+SQLRETURN SQLGetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value,
+                        SQLINTEGER* stringLength) {
+  SQLINTEGER answer;
+  switch (attribute) {
+    case SQL_ATTR_ODBC_VERSION:
+      answer = static_cast<SQLINTEGER>(env->odbcVersion);
+      break;
+    case SQL_ATTR_CONNECTION_POOLING:
+    case SQL_ATTR_CP_MATCH:
+      answer = 0;
+      break;
+    case SQL_ATTR_OUTPUT_NTS:
+      answer = 1;
+      break;
+    default:
+      return Fail(env, kErrAttributeId);
+  }
+  if (value) std::memcpy(value, &answer, sizeof answer);
+  if (stringLength) *stringLength = sizeof answer;
+  return SQL_SUCCESS;
+}
+
+}  // namespace rz

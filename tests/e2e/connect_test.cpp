@@ -1,0 +1,154 @@
+// Connections through the unixODBC Driver Manager: SQLConnect by data source,
+// SQLDriverConnect by driver name and by data source, the completed connection
+// string, connection state errors and driver information, all read back through
+// the Driver Manager's own diagnostics.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <odbcinst.h>
+
+#include "tests/e2e/odbc_client.h"
+
+namespace rz::e2e {
+namespace {
+
+class ConnectTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/rz-e2e-data-XXXXXX";
+    dataDir_ = mkdtemp(pattern);
+    WriteOdbcIni(std::string("[Sample]\nDriver = ") + kDriverName + "\nDirectory = " + dataDir_ +
+                 "\nUID = clerk\nCacheSize = 2\n\n[NoData]\nDriver = " + kDriverName +
+                 "\nDescription = neither directory nor definition file\n");
+  }
+  static void TearDownTestSuite() { rmdir(dataDir_.c_str()); }
+  static std::string dataDir_;
+};
+std::string ConnectTest::dataDir_;
+
+TEST_F(ConnectTest, ConnectByDataSourceAndReconnect) {
+  Client c;
+  ASSERT_EQ(c.Connect("Sample"), SQL_SUCCESS) << c.Diag().message;
+  char name[64] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_DATA_SOURCE_NAME, name, sizeof name, &length), SQL_SUCCESS);
+  EXPECT_STREQ(name, "Sample");
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_USER_NAME, name, sizeof name, &length), SQL_SUCCESS);
+  EXPECT_STREQ(name, "clerk");
+
+  // A second connect on a connected handle is refused and leaves it connected.
+  EXPECT_EQ(c.Connect("Sample"), SQL_ERROR);
+  EXPECT_EQ(c.Diag().state, "08002");
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_DATA_SOURCE_NAME, name, sizeof name, &length), SQL_SUCCESS);
+  EXPECT_STREQ(name, "Sample");
+
+  // After a disconnect the handle connects again, with another user.
+  ASSERT_EQ(SQLDisconnect(c.dbc), SQL_SUCCESS);
+  ASSERT_EQ(c.Connect("Sample", "boss"), SQL_SUCCESS) << c.Diag().message;
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_USER_NAME, name, sizeof name, &length), SQL_SUCCESS);
+  EXPECT_STREQ(name, "boss");
+}
+
+TEST_F(ConnectTest, DriverConnectByDriverName) {
+  Client c;
+  std::string out;
+  ASSERT_EQ(c.DriverConnect(std::string("DRIVER=") + kDriverName + ";Directory=" + dataDir_, &out),
+            SQL_SUCCESS)
+      << c.Diag().message;
+  EXPECT_EQ(out.rfind("DRIVER=", 0), 0u) << out;
+  EXPECT_NE(out.find(";Directory=" + dataDir_), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 20), ";SERVER=TqlEfhJcbopq") << out;
+  char name[64] = "x";
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_DATA_SOURCE_NAME, name, sizeof name, &length), SQL_SUCCESS);
+  EXPECT_STREQ(name, "");
+}
+
+TEST_F(ConnectTest, DriverConnectByDataSourceCompletesFromTheSection) {
+  Client c;
+  std::string out;
+  ASSERT_EQ(c.DriverConnect("DSN=Sample;UID=boss", &out), SQL_SUCCESS) << c.Diag().message;
+  EXPECT_EQ(out, "DSN=Sample;UID=boss;Directory=" + dataDir_ + ";CacheSize=2;SERVER=TqlEfhJcbopq");
+}
+
+TEST_F(ConnectTest, CompletedStringOneCharacterShort) {
+  std::string full;
+  {
+    Client c;
+    ASSERT_EQ(c.DriverConnect("DSN=Sample", &full), SQL_SUCCESS);
+  }
+  Client c;
+  std::string out;
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(c.DriverConnect("DSN=Sample", &out, static_cast<SQLSMALLINT>(full.size()), &length),
+            SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(c.Diag().state, "01004");
+  EXPECT_EQ(length, static_cast<SQLSMALLINT>(full.size()));
+  EXPECT_EQ(out, full.substr(0, full.size() - 1));
+}
+
+TEST_F(ConnectTest, ConnectFailuresReadThroughTheDriverManager) {
+  Client c;
+  EXPECT_EQ(c.DriverConnect("DSN=NoData"), SQL_ERROR);
+  const Diagnostic d = c.Diag();
+  EXPECT_EQ(d.state, "08001");
+  EXPECT_NE(d.message.find("[Korvala][ODBC Driver]Unable to connect"), std::string::npos)
+      << d.message;
+  // The failed connect left the handle usable.
+  EXPECT_EQ(c.Connect("Sample"), SQL_SUCCESS) << c.Diag().message;
+}
+
+TEST_F(ConnectTest, DriverInformation) {
+  Client c;
+  ASSERT_EQ(c.Connect("Sample"), SQL_SUCCESS);
+  char text[4] = {};
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(SQLGetInfo(c.dbc, SQL_DRIVER_NAME, text, sizeof text, &length), SQL_SUCCESS_WITH_INFO);
+  EXPECT_STREQ(text, "RIZ");
+  EXPECT_EQ(length, 7);
+  EXPECT_EQ(c.Diag().state, "01004");
+
+  SQLUSMALLINT shortValue = 0;
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_MAX_COLUMN_NAME_LEN, &shortValue, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(shortValue, 63);
+  SQLUINTEGER longValue = 0;
+  ASSERT_EQ(SQLGetInfo(c.dbc, SQL_OJ_CAPABILITIES, &longValue, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(longValue, 121u);
+
+  SQLUSMALLINT exists = 1;
+  ASSERT_EQ(SQLGetFunctions(c.dbc, SQL_API_SQLBROWSECONNECT, &exists), SQL_SUCCESS);
+  EXPECT_EQ(exists, SQL_FALSE);
+  ASSERT_EQ(SQLGetFunctions(c.dbc, SQL_API_SQLDRIVERCONNECT, &exists), SQL_SUCCESS);
+  EXPECT_EQ(exists, SQL_TRUE);
+}
+
+}  // namespace
+}  // namespace rz::e2e
+
+namespace rz::e2e {
+namespace {
+
+// The installer's SQLConfigDataSource loads the driver as its own setup library
+// and calls ConfigDSN.
+TEST(ConfigDsn, AddAndRemoveThroughTheInstaller) {
+  WriteOdbcIni("");
+  char dir[] = "/tmp/rz-e2e-config-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string add = std::string("DSN=Added") + '\0' + "Directory=" + dir + '\0' + '\0';
+  ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kDriverName, add.c_str()));
+  {
+    Client c;
+    EXPECT_EQ(c.Connect("Added"), SQL_SUCCESS) << c.Diag().message;
+  }
+  const std::string remove = std::string("DSN=Added") + '\0' + '\0';
+  ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, kDriverName, remove.c_str()));
+  const std::string nameless = std::string("Directory=/x") + '\0' + '\0';
+  EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, kDriverName, nameless.c_str()));
+  rmdir(dir);
+}
+
+}  // namespace
+}  // namespace rz::e2e

@@ -1,0 +1,54 @@
+"""pyodbc through the unixODBC Driver Manager: connect with autocommit on (the
+sessions take part in no transactions), read driver information, and see the
+driver's own diagnostics for a connection that cannot be made."""
+import os
+import sys
+import tempfile
+
+import pyodbc
+
+DRIVER = "Korvala ODBC Driver"
+
+
+def main():
+    data = tempfile.mkdtemp(prefix="rz-pyodbc-")
+    ini = os.environ["ODBCINI"]
+    with open(ini, "w") as f:
+        f.write(f"[PySample]\nDriver = {DRIVER}\nDirectory = {data}\n")
+
+    conn = pyodbc.connect("DSN=PySample", autocommit=True)
+    checks = {
+        pyodbc.SQL_DRIVER_NAME: "RIZEDIV",
+        pyodbc.SQL_DRIVER_VER: "4.20.1000",
+        pyodbc.SQL_DBMS_NAME: "Korvala",
+        pyodbc.SQL_DATA_SOURCE_NAME: "PySample",
+        pyodbc.SQL_IDENTIFIER_QUOTE_CHAR: '"',
+    }
+    failures = []
+    for info, expected in checks.items():
+        got = conn.getinfo(info)
+        if got != expected:
+            failures.append(f"getinfo({info}) = {got!r}, expected {expected!r}")
+    conn.close()
+
+    conn = pyodbc.connect(f"DRIVER={{{DRIVER}}};Directory={data}", autocommit=True)
+    if conn.getinfo(pyodbc.SQL_DATA_SOURCE_NAME) != "":
+        failures.append("a connection by driver name has a data source name")
+    conn.close()
+
+    try:
+        pyodbc.connect(f"DRIVER={{{DRIVER}}};Description=nothing", autocommit=True)
+        failures.append("a connection without Directory or IniFile succeeded")
+    except pyodbc.Error as e:
+        if e.args[0] != "08001" or "Unable to connect" not in e.args[1]:
+            failures.append(f"unexpected error: {e}")
+
+    os.rmdir(data)
+    for f in failures:
+        print("FAIL:", f)
+    print("pyodbc check:", "failed" if failures else "passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
