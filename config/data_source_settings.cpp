@@ -147,7 +147,7 @@ const char* FieldOf(const DataSourceSettings& settings, const TextField& f) {
 // the copy with a zero.
 void CopyCut(char* dest, std::size_t size, const char* source, std::size_t length) {
   const std::size_t n = length < size - 1 ? length : size - 1;
-  std::memcpy(dest, source, n);
+  if (n) std::memcpy(dest, source, n);
   dest[n] = '\0';
 }
 

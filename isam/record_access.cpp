@@ -177,7 +177,16 @@ KeyRange WalkKey(const TableRecord* t, const KeyDesc& key, int count, const Rest
               fillHigh = 0x00;
             upper.assign(static_cast<std::size_t>(room), fillHigh);
             std::memcpy(upper.data(), value.data(), static_cast<std::size_t>(length));
-            if (ri.op == kOpLess && length > 0) --upper[static_cast<std::size_t>(length - 1)];
+            if (ri.op == kOpLess && BlankFilled(c)) {
+              // Text compares blank-padded: the largest key below the value is the
+              // padded value with its last byte lowered (borrowing to the left),
+              // not the value's own last byte lowered, which would drop "AB" from
+              // a range below "B".
+              for (int i = room - 1; i >= 0; --i)
+                if (upper[static_cast<std::size_t>(i)]-- != 0) break;
+            } else if (ri.op == kOpLess && length > 0) {
+              --upper[static_cast<std::size_t>(length - 1)];
+            }
           }
           WriteBounds(&range, p, descending, lowerBound ? &lower : nullptr,
                       upperBound ? &upper : nullptr);

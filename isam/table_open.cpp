@@ -211,6 +211,7 @@ ErrorCode ISAMOpenTable(StmtRecord* stmt, IsamSession* session, const char* name
                                ? 1
                                : 0;
   }
+  if (def->keyless) def->fieldSeparator = kKvDefaultSeparator;
   if (def->columnCount <= 0) {
     if (!ReadTableColumns(session, def)) {
       const ErrorCode rc = session->lastError;

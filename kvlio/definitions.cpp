@@ -447,7 +447,7 @@ class Parser {
       bool external = l.segments[0].field == kKvExternalField;
       if (!typeSet_) l.info.fileType = external ? kKvFileTypeExternal : kKvFileTypeKeyed;
       if (!flagsSet_) l.info.flags = external ? 0 : kKvFileKeyInData;
-      if (!separatorSet_) l.info.separator = '|';
+      if (!separatorSet_) l.info.separator = kKvDefaultSeparator;
       l.info.keyCount = static_cast<std::int32_t>(l.keys.size());
       l.info.segmentCount = static_cast<std::int32_t>(l.segments.size());
       FileLayout probe;

@@ -167,6 +167,10 @@ struct KvSegmentDesc {
 };
 static_assert(sizeof(KvSegmentDesc) == 16);
 
+/// Field separator of a file whose definition names none, and of the inline
+/// record of a keyless table.
+inline constexpr int kKvDefaultSeparator = '|';
+
 inline constexpr int kKvMaxKeys = 24;             ///< keys per file
 inline constexpr int kKvMaxKeyLength = 240;       ///< bytes per key (KVK_GetKey buffer 241)
 inline constexpr int kKvMaxRecordLength = 65535;  ///< bytes per record incl. external key

@@ -18,8 +18,9 @@ const char* kUsage =
     "  load FILE [INPUT]  insert records given one per line (default: standard input);\n"
     "                     a bad line stops the load and nothing of it is kept\n"
     "  check FILE         integrity of records and indexes (exit 0 sound, 1 problems)\n"
-    "  gen-sample DIR [--rows N] [--force]\n"
-    "                     write the sample database into DIR\n"
+    "  gen-sample DIR [--rows N] [--force] [--expect DIR2]\n"
+    "                     write the sample database into DIR (and, into DIR2, the values\n"
+    "                     each record holds, one TABLE.tsv per table, for checks)\n"
     "Files with a password take --password P.\n";
 
 }  // namespace
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       {"dump", CmdDump, {"password", "key", "from", "limit"}, {"hex"}},
       {"load", CmdLoad, {"password"}, {}},
       {"check", CmdCheck, {"password"}, {}},
-      {"gen-sample", CmdGenSample, {"rows"}, {"force"}},
+      {"gen-sample", CmdGenSample, {"rows", "expect"}, {"force"}},
   };
   for (const auto& c : commands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;

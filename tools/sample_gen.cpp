@@ -131,13 +131,60 @@ class Loader {
   bool failed_ = false;
 };
 
+// The values each record was written to hold, one tab-separated line per record
+// in dictionary column order (\N for NULL), so that tests can check what the
+// storage layer reads back. Written only when asked for.
+class Expected {
+ public:
+  Expected(const std::string& dir, const char* table) {
+    if (!dir.empty()) out_.open(dir + "/" + table + ".tsv", std::ios::binary | std::ios::trunc);
+  }
+  void Row(const std::vector<std::string>& values) {
+    if (!out_.is_open()) return;
+    for (std::size_t i = 0; i < values.size(); ++i) out_ << (i ? "\t" : "") << values[i];
+    out_ << '\n';
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+std::string DateText(const Date& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.y, d.m, d.d);
+  return text;
+}
+
+// A scaled integer as decimal text: 12345 with 2 decimals is "123.45".
+std::string Decimal(long long scaled, int decimals) {
+  const bool negative = scaled < 0;
+  std::string digits = std::to_string(negative ? -scaled : scaled);
+  if (decimals > 0) {
+    if (static_cast<int>(digits.size()) <= decimals)
+      digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+  }
+  return negative ? "-" + digits : digits;
+}
+
+std::string Digits(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
 struct Product {
   std::string code;
   long long priceCents;
 };
 
-bool Generate(const std::string& dir, long rows) {
+bool Generate(const std::string& dir, long rows, const std::string& expectDir) {
   Random r(20240601);
+  Expected expCustomers(expectDir, "CUSTOMERS"), expProducts(expectDir, "PRODUCTS"),
+      expPrices(expectDir, "PRICES"), expOrders(expectDir, "ORDERS"),
+      expLines(expectDir, "ORDERLINES"), expInvoices(expectDir, "INVOICES"),
+      expNotes(expectDir, "NOTES");
   const std::string data = dir + "/data/";
   const long customers = rows;
   const long products = std::max(10L, std::min(rows / 4, 99999L));
@@ -153,10 +200,14 @@ bool Generate(const std::string& dir, long rows) {
     Date joined = ToDate(RandomDay(r, 2010, 2023));
     std::string email = first + "." + last + "." + std::to_string(i) + "@example.com";
     for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    cust.Add(Join({Code('C', i, 5), Text(first + " " + last, 30), Text(r.Pick(kCities), 20),
+    const std::string city = r.Pick(kCities);
+    const char* active = r.Between(0, 9) ? "1" : "0";
+    const long long credit = r.Between(0, 50) * 50000;
+    cust.Add(Join({Code('C', i, 5), Text(first + " " + last, 30), Text(city, 20),
                    TextMasked(phone, "(999) 999-9999"), DatePlain(joined.y, joined.m, joined.d, 8),
-                   r.Between(0, 9) ? "1" : "0", NumberPoint(r.Between(0, 50) * 50000, 2),
-                   Text(email, 40)}));
+                   active, NumberPoint(credit, 2), Text(email, 40)}));
+    expCustomers.Row({Code('C', i, 5), first + " " + last, city, Digits(phone), DateText(joined),
+                      active, Decimal(credit, 2), email});
   }
   if (!cust.Finish()) return false;
 
@@ -168,16 +219,22 @@ bool Generate(const std::string& dir, long rows) {
     std::string code = Code('P', i, 5);
     long long price = r.Between(199, 150000);
     Date intro = ToDate(RandomDay(r, 2005, 2023));
-    prod.Add(Text(code, 6) + Text(std::string(r.Pick(kAdjectives)) + " " + r.Pick(kNouns), 24) +
-             NumberImplied(price, 9) + NumberPointRight(r.Between(50, 95000), 3, 7) +
-             BinaryUnsigned(static_cast<unsigned>(r.Between(0, 5000)), 2) +
-             DateOrmak(intro.y, intro.m, intro.d, 6) + Text(r.Pick(kCategories), 12));
+    const std::string name = std::string(r.Pick(kAdjectives)) + " " + r.Pick(kNouns);
+    const long long weight = r.Between(50, 95000);
+    const unsigned stock = static_cast<unsigned>(r.Between(0, 5000));
+    const std::string category = r.Pick(kCategories);
+    prod.Add(Text(code, 6) + Text(name, 24) + NumberImplied(price, 9) +
+             NumberPointRight(weight, 3, 7) + BinaryUnsigned(stock, 2) +
+             DateOrmak(intro.y, intro.m, intro.d, 6) + Text(category, 12));
+    expProducts.Row({code, name, Decimal(price, 2), Decimal(weight, 3), std::to_string(stock),
+                     DateText(intro), category});
     catalogue.push_back({code, price});
     long long history = price * 80 / 100;
     for (int year = 2022; year <= 2024; ++year) {
       history = history * r.Between(100, 112) / 100;
-      prices.Add(Join({code, DatePlain(year, 1, 1, 8), NumberImplied(history, 9),
-                       r.Between(0, 4) ? "EUR" : "SEK"}));
+      const char* currency = r.Between(0, 4) ? "EUR" : "SEK";
+      prices.Add(Join({code, DatePlain(year, 1, 1, 8), NumberImplied(history, 9), currency}));
+      expPrices.Row({code, DateText({year, 1, 1}), Decimal(history, 2), currency});
     }
   }
   if (!prod.Finish() || !prices.Finish()) return false;
@@ -205,32 +262,41 @@ bool Generate(const std::string& dir, long rows) {
       lines.Add(Join({orderNo, TextRight(std::to_string(l), 3, '0'), p.code, NumberImplied(qty, 5),
                       NumberImplied(discountTenths, 4), NumberPointRight(amount, 2, 10),
                       BinarySigned(p.priceCents, 4)}));
+      expLines.Row({orderNo, std::to_string(l), p.code, std::to_string(qty),
+                    Decimal(discountTenths, 1), Decimal(amount, 2), Decimal(p.priceCents, 2)});
     }
     ord.Add(orderNo +
             Join({custNo, DateSsi(od.y, od.m, od.d), status, NumberPointRight(total, 2, 12)}));
+    expOrders.Row({orderNo, custNo, DateText(od), status, Decimal(total, 2)});
     if (*status == 'O') continue;
     Date invDate = ToDate(day + std::chrono::days{r.Between(0, 3)});
     sys_days due = day + std::chrono::days{30};
     Date dueDate = ToDate(due);
     std::string paid = "    ";
+    std::string paidText = "\\N";
     long long balance = total;
     if (*status == 'C') {
       Date pd = ToDate(due - std::chrono::days{r.Between(0, 25)});
       paid = DatePack(pd.y, pd.m, pd.d, 4);
+      paidText = DateText(pd);
       balance = r.Between(0, 19) == 0 ? -r.Between(100, 5000) : 0;  // some overpaid
     }
     inv.Add(Join({TextRight(std::to_string(++invoiceNo), 8, ' '), orderNo,
                   DatePlain(invDate.y, invDate.m, invDate.d, 8),
                   DateJulian(dueDate.y, dueDate.m, dueDate.d, 1970), paid, NumberImplied(total, 10),
                   NumberSignLast(balance, 11)}));
+    expInvoices.Row({std::to_string(invoiceNo), orderNo, DateText(invDate), DateText(dueDate),
+                     paidText, Decimal(total, 2), Decimal(balance, 2)});
   }
   if (!ord.Finish() || !lines.Finish() || !inv.Finish()) return false;
 
   // Notes: fixed 80-byte records padded with NULs.
   Loader notes(data + "notes.kv");
   for (long i = 1; i <= std::max(1L, rows / 2); ++i) {
-    std::string rec =
-        Join({Code('N', i, 5), Code('C', r.Between(1, customers), 5), r.Pick(kNoteTexts)});
+    const std::string customer = Code('C', r.Between(1, customers), 5);
+    const std::string text = r.Pick(kNoteTexts);
+    std::string rec = Join({Code('N', i, 5), customer, text});
+    expNotes.Row({Code('N', i, 5), customer, text});
     rec.resize(80, '\0');
     notes.Add(rec);
   }
@@ -262,7 +328,9 @@ int CmdGenSample(const Args& args) {
   std::ofstream(dir + "/extra.ini", std::ios::binary | std::ios::trunc) << kSampleIniFile;
   if (int status = CreateTables(ddf, {}, "", true, true)) return status;
   std::printf("sample database in %s (%ld rows)\n", dir.c_str(), rows);
-  return Generate(dir, rows) ? 0 : 1;
+  const std::string expectDir = args.Get("expect", "");
+  if (!expectDir.empty()) std::filesystem::create_directories(expectDir, ec);
+  return Generate(dir, rows, expectDir) ? 0 : 1;
 }
 
 }  // namespace rz::tools
