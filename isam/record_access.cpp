@@ -204,14 +204,28 @@ KeyRange WalkKey(const TableRecord* t, const KeyDesc& key, int count, const Rest
   return range;
 }
 
+// Whether the library can judge a restriction from the stored bytes alone. It
+// compares text blank-padded and numbers read from the stored text, without the
+// dictionary: masked, right-justified or date text, and numbers with implied
+// decimals, would compare the wrong bytes and drop records, so those are left to
+// the WHERE condition.
+bool LibraryCanFilter(const ColumnDef& c, const RestrictionArg& r) {
+  if (!r.value) return false;
+  if (r.cType == SQL_C_CHAR)
+    return c.type == 'S' && c.mask.empty() && c.dateFormat.empty() &&
+           !(c.justification & kColumnRightJustified);
+  if (r.cType == SQL_C_DOUBLE && r.length == sizeof(double))
+    return c.type == 'N' && c.decimals == 0 && c.subtype != 'B' && c.subtype != 'I' &&
+           c.subtype != '8';
+  return false;
+}
+
 // Hands the restrictions of a filtered file (type 6) to the library.
 void SetLibraryFilter(TableRecord* t, int count, const RestrictionArg* r) {
   t->restrictionCount = 0;
   for (int i = 0; i < count && t->restrictionCount < kMaxRestrictions; ++i) {
     const ColumnDef& c = ColumnOf(t, r[i].column);
-    const bool text = r[i].cType == SQL_C_CHAR;
-    const bool number = r[i].cType == SQL_C_DOUBLE && r[i].length == sizeof(double);
-    if ((!text && !number) || (c.type != 'S' && c.type != 'N') || !r[i].value) continue;
+    if (!LibraryCanFilter(c, r[i])) continue;
     Restriction& k = t->restrictions[t->restrictionCount++];
     k.field = c.field;
     k.offset = c.offset;

@@ -11,6 +11,7 @@
 
 #include "isam/bookmarks.h"
 #include "isam/column_types.h"
+#include "platform/host.h"
 #include "tests/unit/isam/storage_fixture.h"
 
 namespace rz {
@@ -229,6 +230,61 @@ TEST_F(RecordAccessTest, BookmarksBeyondTheBudgetGoToTheSpillFile) {
     ASSERT_EQ(ISAMReadBookmark(t, mark), 0);
     EXPECT_EQ(CurrentRow(t), row);
   }
+}
+
+}  // namespace
+}  // namespace rz
+
+namespace rz {
+namespace {
+
+TEST_F(RecordAccessTest, QueryTimeLimit) {
+  TableRecord* t = Open("ITEMS");
+  ASSERT_EQ(ISAMStartScan(t), 0);
+  ASSERT_EQ(ISAMNextRecord(t), 0);
+  stmt.queryTimeout = 1;
+  stmt.timeoutStart = ClockSeconds() - 3;
+  EXPECT_EQ(ISAMNextRecord(t), kErrTimeout);
+  char text[16];
+  SQLLEN length = 0;
+  EXPECT_EQ(ISAMGetData(t, kA, SQL_C_CHAR, text, sizeof text, &length), kErrTimeout);
+  stmt.timeoutStart = ClockSeconds();
+  EXPECT_EQ(ISAMNextRecord(t), 0);
+  stmt.queryTimeout = 0;
+}
+
+// The first-read block of a remote scan: a count, the dictionary filters, the
+// restrictions, then the key prefix; every number 16-bit, high byte first.
+TEST(QueryBlock, LaidOutAsSent) {
+  ColumnDef status, name;
+  status.name = "STATUS";
+  status.field = 3;
+  status.offset = 1;
+  status.length = 1;
+  status.decimals = 0;
+  status.filterOp = '=';
+  status.filterValue = "O";
+  name.name = "NAME";
+  status.next = &name;
+  TableDef def;
+  def.columns = &status;
+  TableRecord t;
+  t.def = &def;
+  t.keyNo = 2;
+  t.restrictionCount = 1;
+  t.restrictions[0] = Restriction{2, 0, 4, kOpGreaterEqual, SQL_C_CHAR, "AB"};
+  const std::vector<std::uint8_t> block = BuildQueryBlock(&t, {'K', 'Y'});
+  const std::vector<std::uint8_t> expected = {
+      0,   2,  // entries
+      0,   3,   0, 1, 0,   1,
+      0,   1,   0, 0, 0,   1,  // filter: field, offset, length, "=", decimals, 1 byte
+      'O',                     //
+      0,   2,   0, 0, 0,   4,
+      0,   5,   0, 1, 0,   2,     // restriction: field, offset, length, ">=", char, 2
+      'A', 'B',                   //
+      0,   2,   0, 2, 'K', 'Y'};  // prefix length, key number, prefix
+  EXPECT_EQ(block, expected);
+  def.columns = nullptr;  // the columns are the test's own
 }
 
 }  // namespace
