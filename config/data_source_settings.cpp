@@ -15,93 +15,40 @@
 namespace rz {
 namespace {
 
-// A text key: its name and the field it fills.
-struct TextKey {
-  const char* name;
-  char DataSourceSettings::*field;  // first element of the array member
-  std::size_t size;
-};
-
-#define RZ_TEXT_KEY(name, member)                     \
-  TextKey {                                           \
-    name, nullptr, sizeof(DataSourceSettings::member) \
-  }
-
-// Offsets are taken at run time from a record; this keeps the table plain data.
+// A text key: its name and where its field lies in the record (an offset keeps
+// the table plain data).
 struct TextField {
   const char* name;
   std::size_t offset;
   std::size_t size;
+  bool logon;  // UID and PWD: SQLConnect's arguments win over the section
 };
 
-#define RZ_FIELD(name, member)                                                     \
-  TextField {                                                                      \
-    name, offsetof(DataSourceSettings, member), sizeof(DataSourceSettings::member) \
+#define RZ_FIELD(name, member, logon)                                                     \
+  TextField {                                                                             \
+    name, offsetof(DataSourceSettings, member), sizeof(DataSourceSettings::member), logon \
   }
 
-// Text keys read from a section (ReadDataSource, completion); UID and PWD are
-// handled first because the SQLConnect arguments win over them.
-constexpr TextField kSectionTexts[] = {
-    RZ_FIELD("Description", description),
-    RZ_FIELD("Directory", directory),
-    RZ_FIELD("IniFile", iniFile),
-    RZ_FIELD("Prefix", prefix),
-    RZ_FIELD("ViewDLL", viewDll),
-    RZ_FIELD("Company", company),
-    RZ_FIELD("SID", sid),
-    RZ_FIELD("LogFile", logFile),
-    RZ_FIELD("RemoteKVKIOHost", remoteHost),
-    RZ_FIELD("RemoteKVKIOPort", remotePort),
+// Text keys in the order they are written to a section. Reading a section takes
+// them in this order too, and the completed connection string lists the logon
+// keys first and then the others in this order.
+constexpr TextField kTextKeys[] = {
+    RZ_FIELD("Description", description, false),
+    RZ_FIELD("Directory", directory, false),
+    RZ_FIELD("IniFile", iniFile, false),
+    RZ_FIELD("Prefix", prefix, false),
+    RZ_FIELD("ViewDLL", viewDll, false),
+    RZ_FIELD("Company", company, false),
+    RZ_FIELD("UID", userId, true),
+    RZ_FIELD("PWD", password, true),
+    RZ_FIELD("SID", sid, false),
+    RZ_FIELD("LogFile", logFile, false),
+    RZ_FIELD("RemoteKVKIOHost", remoteHost, false),
+    RZ_FIELD("RemoteKVKIOPort", remotePort, false),
 };
 
-// Text keys of a connection string or attribute list, besides DSN.
-constexpr TextField kParsedTexts[] = {
-    RZ_FIELD("DRIVER", driverName),
-    RZ_FIELD("Description", description),
-    RZ_FIELD("UID", userId),
-    RZ_FIELD("PWD", password),
-    RZ_FIELD("Directory", directory),
-    RZ_FIELD("IniFile", iniFile),
-    RZ_FIELD("Prefix", prefix),
-    RZ_FIELD("ViewDLL", viewDll),
-    RZ_FIELD("Company", company),
-    RZ_FIELD("SID", sid),
-    RZ_FIELD("LogFile", logFile),
-    RZ_FIELD("RemoteKVKIOHost", remoteHost),
-    RZ_FIELD("RemoteKVKIOPort", remotePort),
-};
-
-// Text keys in the order they are written to a section.
-constexpr TextField kWrittenTexts[] = {
-    RZ_FIELD("Description", description),
-    RZ_FIELD("Directory", directory),
-    RZ_FIELD("IniFile", iniFile),
-    RZ_FIELD("Prefix", prefix),
-    RZ_FIELD("ViewDLL", viewDll),
-    RZ_FIELD("Company", company),
-    RZ_FIELD("UID", userId),
-    RZ_FIELD("PWD", password),
-    RZ_FIELD("SID", sid),
-    RZ_FIELD("LogFile", logFile),
-    RZ_FIELD("RemoteKVKIOHost", remoteHost),
-    RZ_FIELD("RemoteKVKIOPort", remotePort),
-};
-
-// Text keys in the order of the completed connection string.
-constexpr TextField kCompletedTexts[] = {
-    RZ_FIELD("UID", userId),
-    RZ_FIELD("PWD", password),
-    RZ_FIELD("Description", description),
-    RZ_FIELD("Directory", directory),
-    RZ_FIELD("IniFile", iniFile),
-    RZ_FIELD("Prefix", prefix),
-    RZ_FIELD("ViewDLL", viewDll),
-    RZ_FIELD("Company", company),
-    RZ_FIELD("SID", sid),
-    RZ_FIELD("LogFile", logFile),
-    RZ_FIELD("RemoteKVKIOHost", remoteHost),
-    RZ_FIELD("RemoteKVKIOPort", remotePort),
-};
+// The driver description, a key of connection strings and attribute lists only.
+constexpr TextField kDriverKey = RZ_FIELD("DRIVER", driverName, false);
 
 struct NumberField {
   const char* name;
@@ -109,23 +56,11 @@ struct NumberField {
   bool isFlag;  // flags are on when their text starts with "1"; CacheSize is a number
 };
 
-// Numeric keys in the order they are written to a section.
+// Numeric keys in the order they are written to a section, which is also their
+// order in the completed connection string.
 constexpr NumberField kWrittenNumbers[] = {
     {"Compression", &DataSourceSettings::compression, true},
     {"CacheSize", &DataSourceSettings::cacheSize, false},
-    {"Debug", &DataSourceSettings::debug, true},
-    {"DirtyReads", &DataSourceSettings::dirtyReads, true},
-    {"BurstMode", &DataSourceSettings::burstMode, true},
-    {"KeyRestrict", &DataSourceSettings::keyRestrict, true},
-    {"EnforceDouble", &DataSourceSettings::enforceDouble, true},
-    {"EnforceNULLDate", &DataSourceSettings::enforceNullDate, true},
-    {"StripTrailingSpaces", &DataSourceSettings::stripTrailingSpaces, true},
-    {"SILENT", &DataSourceSettings::silent, true},
-};
-
-// Flags of the completed connection string, in its order (Compression and
-// CacheSize come first, on their own).
-constexpr NumberField kCompletedFlags[] = {
     {"Debug", &DataSourceSettings::debug, true},
     {"DirtyReads", &DataSourceSettings::dirtyReads, true},
     {"BurstMode", &DataSourceSettings::burstMode, true},
@@ -189,9 +124,14 @@ const NumberField* FindNumber(const char* key, std::size_t keyLength) {
   return nullptr;
 }
 
+bool IsKey(const TextField& f, const char* key, std::size_t keyLength) {
+  return std::strlen(f.name) == keyLength && CompareNoCaseN(f.name, key, keyLength) == 0;
+}
+
 const TextField* FindText(const char* key, std::size_t keyLength) {
-  for (const auto& f : kParsedTexts)
-    if (std::strlen(f.name) == keyLength && CompareNoCaseN(f.name, key, keyLength) == 0) return &f;
+  if (IsKey(kDriverKey, key, keyLength)) return &kDriverKey;
+  for (const auto& f : kTextKeys)
+    if (IsKey(f, key, keyLength)) return &f;
   return nullptr;
 }
 
@@ -218,10 +158,12 @@ bool TakeElement(DataSourceSettings* settings, const char* element, std::size_t 
 
 // Fills still-empty text fields and still-unset numbers from a section.
 void CompleteFromSection(DataSourceSettings* settings, const char* section) {
-  for (const auto& t : kParsedTexts) {
+  auto complete = [&](const TextField& t) {
     char* field = FieldOf(settings, t);
     if (!field[0]) ReadSectionText(section, t.name, "", field, t.size);
-  }
+  };
+  complete(kDriverKey);
+  for (const auto& t : kTextKeys) complete(t);
   for (const auto& n : kWrittenNumbers) {
     if (settings->*(n.field) != -1) continue;
     char text[30] = {};
@@ -265,7 +207,8 @@ void ReadDataSource(DataSourceSettings* settings, const char* dsn, int dsnLength
   if (!settings->password[0])
     ReadSectionText(section, "PWD", "", settings->password, sizeof settings->password);
 
-  for (const auto& t : kSectionTexts) {
+  for (const auto& t : kTextKeys) {
+    if (t.logon) continue;  // taken above
     const bool isCompany = std::strcmp(t.name, "Company") == 0;
     ReadSectionText(section, t.name, isCompany ? "." : "", FieldOf(settings, t), t.size);
   }
@@ -330,7 +273,7 @@ int ParseAttributes(void* /*window*/, const char* attributes, DataSourceSettings
 
 bool WriteAllKeys(const DataSourceSettings& settings) {
   const char* section = settings.dataSourceName;
-  for (const auto& t : kWrittenTexts)
+  for (const auto& t : kTextKeys)
     if (!InstallerWriteString(section, t.name, FieldOf(settings, t), kOdbcIni)) return false;
   for (const auto& n : kWrittenNumbers) {
     char text[16];
@@ -352,22 +295,26 @@ std::string CompletedConnectionString(const DataSourceSettings& settings) {
     out = "DRIVER=";
     out += settings.driverName;
   }
-  for (const auto& t : kCompletedTexts) {
+  auto add = [&](const TextField& t) {
     const char* value = FieldOf(settings, t);
-    if (!value[0]) continue;
+    if (!value[0]) return;
     out += ';';
     out += t.name;
     out += '=';
     out += value;
+  };
+  for (const auto& t : kTextKeys)
+    if (t.logon) add(t);
+  for (const auto& t : kTextKeys)
+    if (!t.logon) add(t);
+  for (const auto& n : kWrittenNumbers) {
+    const std::int32_t value = settings.*(n.field);
+    if (!value) continue;
+    out += ';';
+    out += n.name;
+    out += '=';
+    out += n.isFlag ? "1" : std::to_string(value);
   }
-  if (settings.compression) out += ";Compression=1";
-  if (settings.cacheSize) out += ";CacheSize=" + std::to_string(settings.cacheSize);
-  for (const auto& f : kCompletedFlags)
-    if (settings.*(f.field)) {
-      out += ';';
-      out += f.name;
-      out += "=1";
-    }
   out += ";SERVER=TqlEfhJcbopq";
   return out;
 }

@@ -20,40 +20,28 @@ constexpr const char* kKeywordOperators = "IN, NOT IN, LIKE, NOT LIKE, BETWEEN, 
 ErrorCode Parser::Condition(NodeIndex* out) {
   Depth depth(this);
   if (ErrorCode rc = depth.Check()) return rc;
-  NodeIndex first = kNoNode;
-  NodeIndex pending = kNoNode;  // OR node still waiting for its right operand
-  for (;;) {
-    NodeIndex term;
-    if (ErrorCode rc = AndCondition(&term)) return rc;
-    NodeIndex link = term;
-    const bool more = TryKeyword("OR");
-    if (more) {
-      if (ErrorCode rc = NewBoolean(kOpOr, term, kNoNode, &link)) return rc;
-    }
-    if (pending == kNoNode) {
-      first = link;
-    } else {
-      N(pending).boolean.right = link;
-    }
-    if (!more) break;
-    pending = link;
-  }
-  if (fatal_) return fatalCode_;
-  *out = first;
-  return 0;
+  return BooleanChain("OR", kOpOr, &Parser::AndCondition, out);
 }
 
 // and-condition: not-condition [AND and-condition], built like the OR chain.
 ErrorCode Parser::AndCondition(NodeIndex* out) {
+  return BooleanChain("AND", kOpAnd, &Parser::NotCondition, out);
+}
+
+// A right-leaning chain term {keyword term}: each keyword makes a boolean node
+// whose left operand is the term before it and whose right operand is the rest
+// of the chain. Built in a loop, so that long flat chains need no deep recursion.
+ErrorCode Parser::BooleanChain(const char* keyword, std::uint16_t op,
+                               ErrorCode (Parser::*term)(NodeIndex*), NodeIndex* out) {
   NodeIndex first = kNoNode;
-  NodeIndex pending = kNoNode;
+  NodeIndex pending = kNoNode;  // boolean node still waiting for its right operand
   for (;;) {
-    NodeIndex term;
-    if (ErrorCode rc = NotCondition(&term)) return rc;
-    NodeIndex link = term;
-    const bool more = TryKeyword("AND");
+    NodeIndex operand;
+    if (ErrorCode rc = (this->*term)(&operand)) return rc;
+    NodeIndex link = operand;
+    const bool more = TryKeyword(keyword);
     if (more) {
-      if (ErrorCode rc = NewBoolean(kOpAnd, term, kNoNode, &link)) return rc;
+      if (ErrorCode rc = NewBoolean(op, operand, kNoNode, &link)) return rc;
     }
     if (pending == kNoNode) {
       first = link;

@@ -107,6 +107,8 @@ class Parser {
   ErrorCode Condition(NodeIndex* out);
   ErrorCode AndCondition(NodeIndex* out);
   ErrorCode NotCondition(NodeIndex* out);
+  ErrorCode BooleanChain(const char* keyword, std::uint16_t op,
+                         ErrorCode (Parser::*term)(NodeIndex*), NodeIndex* out);
   ErrorCode Predicate(NodeIndex* out);
   ErrorCode Comparison(NodeIndex* out);
   ErrorCode Pattern(NodeIndex* out);
