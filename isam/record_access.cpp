@@ -400,7 +400,10 @@ ErrorCode ISAMStartScan(TableRecord* t) {
 ErrorCode ISAMNextRecord(TableRecord* t) {
   if (const ErrorCode rc = CheckTimeLimit(t)) return rc;
   if (t->pseudo) {
-    if (t->rowCounter >= 1) return 1;
+    if (t->rowCounter >= 1) {
+      t->rowCounter = 2;  // after the last row: no value to read
+      return 1;
+    }
     ++t->rowCounter;
     return 0;
   }

@@ -218,3 +218,43 @@ TEST_F(HandlesTest, UnbindKeepsTheBookmarkColumnAndDropReleasesEverything) {
 
 }  // namespace
 }  // namespace rz
+
+namespace rz {
+namespace {
+
+TEST_F(HandlesTest, DisconnectFreesExplicitDescriptorsAndKeepsStatements) {
+  EnvRecord* env = nullptr;
+  ConnRecord* conn = Connection(&env);
+  SQLHSTMT hstmt = nullptr;
+  ASSERT_EQ(allocStmt(conn, &hstmt), SQL_SUCCESS);
+  SQLHANDLE hdesc = nullptr;
+  ASSERT_EQ(allocHandle(SQL_HANDLE_DESC, conn, &hdesc), SQL_SUCCESS);
+  static_cast<StmtRecord*>(hstmt)->currentArd = static_cast<DescRecord*>(hdesc);
+  ASSERT_EQ(DRIVER_FN(lib, SQLDisconnect)(conn), SQL_SUCCESS);
+  EXPECT_EQ(conn->firstStmt, hstmt);
+  EXPECT_EQ(static_cast<StmtRecord*>(hstmt)->currentArd, &static_cast<StmtRecord*>(hstmt)->ard);
+  int descriptors = 0;
+  for (const DescRecord* d = conn->firstDesc; d; d = d->nextDesc) {
+    EXPECT_EQ(d->allocType, SQL_DESC_ALLOC_AUTO);
+    ++descriptors;
+  }
+  EXPECT_EQ(descriptors, 4);
+  EXPECT_EQ(freeEnv(env), SQL_SUCCESS);
+}
+
+TEST_F(HandlesTest, ConnectionStringWithAnEmptyKeyIsRefused) {
+  EnvRecord* env = nullptr;
+  ConnRecord* conn = Connection(&env);
+  SQLCHAR in[] = "=x;DSN=Sample";
+  SQLCHAR out[64];
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(DRIVER_FN(lib, SQLDriverConnect)(conn, nullptr, in, SQL_NTS, out, sizeof out, &length,
+                                             SQL_DRIVER_NOPROMPT),
+            SQL_NO_DATA);
+  EXPECT_EQ(conn->errorCode, kErrInvalidConnString);
+  EXPECT_EQ(conn->dataSourceName[0], '\0');
+  EXPECT_EQ(freeEnv(env), SQL_SUCCESS);
+}
+
+}  // namespace
+}  // namespace rz

@@ -289,3 +289,21 @@ TEST(QueryBlock, LaidOutAsSent) {
 
 }  // namespace
 }  // namespace rz
+
+namespace rz {
+namespace {
+
+TEST_F(RecordAccessTest, PseudoTableHasTwoRows) {
+  TableRecord* t = Open("SQL");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(ISAMStartScan(t), 0);
+  std::vector<std::string> values;
+  while (ISAMNextRecord(t) == 0) values.push_back(CurrentRow(t)[0]);
+  EXPECT_EQ(values, (std::vector<std::string>{"Piggly", "Wiggly"}));
+  char text[8];
+  SQLLEN length = 0;
+  EXPECT_EQ(ISAMGetData(t, 0, SQL_C_CHAR, text, sizeof text, &length), 4);  // past the rows
+}
+
+}  // namespace
+}  // namespace rz
