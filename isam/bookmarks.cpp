@@ -44,10 +44,7 @@ bool OpenSpillFile(TableRecord* t) {
 
 // Makes bytes the current record, as read from the file position given.
 ErrorCode TakeCopy(TableRecord* t, const char* bytes, int length, int position) {
-  t->current ^= 1;
-  RecordBuffer& buffer = t->Current();
-  if (buffer.bytes.size() < static_cast<std::size_t>(kKvMaxRecordLength) + 1)
-    buffer.bytes.assign(static_cast<std::size_t>(kKvMaxRecordLength) + 1, 0);
+  RecordBuffer& buffer = t->NextBuffer();
   std::memcpy(buffer.bytes.data(), bytes, static_cast<std::size_t>(length));
   buffer.length = length;
   buffer.position = position;
@@ -127,10 +124,7 @@ ErrorCode ISAMReadBookmark(TableRecord* t, std::int32_t bookmark) {
     return 0;
   }
   if (!HasStore(t)) {
-    t->current ^= 1;
-    RecordBuffer& buffer = t->Current();
-    if (buffer.bytes.size() < static_cast<std::size_t>(kKvMaxRecordLength) + 1)
-      buffer.bytes.assign(static_cast<std::size_t>(kKvMaxRecordLength) + 1, 0);
+    RecordBuffer& buffer = t->NextBuffer();
     const int length = KVK_ExtReadDirect(t->fh, t->keyBuffer.data(), t->keyNo, buffer.bytes.data(),
                                          static_cast<int>(buffer.bytes.size()), bookmark);
     SessionLog(t->session, false, "<%s> Read using Bookmark. ExtReadDirect ret=%d bookmark=%d",

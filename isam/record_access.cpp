@@ -43,13 +43,6 @@ std::string AsText(const char* bytes, int length) {
   return std::string(bytes, strnlen(bytes, static_cast<std::size_t>(std::max(length, 0))));
 }
 
-bool ChangesData(const StmtRecord* stmt) {
-  if (!stmt) return false;
-  const int kind = stmt->statementKind;
-  return kind == 5 || kind == 6 || kind == 7 || kind == SQL_DIAG_INSERT ||
-         kind == SQL_DIAG_DELETE_WHERE || kind == SQL_DIAG_UPDATE_WHERE;
-}
-
 void Put16(std::vector<std::uint8_t>* out, int value) {
   out->push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   out->push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -278,12 +271,7 @@ ErrorCode TakeRecord(TableRecord* t, int length, bool reread) {
 }
 
 int ReadFlags(const TableRecord* t) {
-  int flags = t->libraryFilter ? kKvReadFilter : 0;
-  if (t->session->remote && !ChangesData(t->statement)) {
-    flags |= kKvOpenRemoteRead;
-    if (t->def->externalKeyFile == 1) flags |= kKvOpenExternalKey;
-  }
-  return flags;
+  return (t->libraryFilter ? kKvReadFilter : 0) | RemoteReadFlags(t->session, t->def, t->statement);
 }
 
 }  // namespace
@@ -407,11 +395,7 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
     ++t->rowCounter;
     return 0;
   }
-  t->current ^= 1;  // the other buffer becomes current; the last record stays as previous
-  RecordBuffer& buffer = t->Current();
-  if (buffer.bytes.size() < static_cast<std::size_t>(kKvMaxRecordLength) + 1)
-    buffer.bytes.assign(static_cast<std::size_t>(kKvMaxRecordLength) + 1, 0);
-  buffer.position = -1;
+  RecordBuffer& buffer = t->NextBuffer();
 
   if (t->def->keyless) {
     if (!t->firstRead) return 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "resources/messages.h"
 
@@ -71,6 +72,10 @@ struct IsamSession {
                                  char* messageText);
 /// Logs off, frees the table definitions and the session. Returns 0.
 ErrorCode ISAMClose(IsamSession* session);
+
+/// "[rmt:host;port]" for a remote session, which names the file server in front
+/// of file and catalog names; empty for a local one.
+std::string RemotePrefix(const IsamSession* session);
 
 /// Normalises a prefix list in place: ";" becomes ",", blanks around the list and
 /// around each "," are removed.

@@ -120,6 +120,11 @@ ErrorCode Fail(IsamSession* s, ErrorCode id, char* messageText) {
 
 }  // namespace
 
+std::string RemotePrefix(const IsamSession* session) {
+  if (!session->remote) return {};
+  return std::string("[rmt:") + session->remoteHost + ";" + session->remotePort + "]";
+}
+
 void NormalisePrefixList(char* list) {
   std::string out;
   std::string item;

@@ -39,10 +39,7 @@ void InsertSorted(ColumnDef** head, ColumnDef* column) {
 }  // namespace
 
 int ReadTableColumns(IsamSession* session, TableDef* def) {
-  std::string dictPath = def->dictPath;
-  if (session->remote)
-    dictPath =
-        std::string("[rmt:") + session->remoteHost + ";" + session->remotePort + "]" + dictPath;
+  const std::string dictPath = RemotePrefix(session) + def->dictPath;
   int count = 0;
   if (KVGetColumns(session->hLogon, dictPath.c_str(), 0, def->name.c_str(), &count) != 0) {
     SessionError(session, 11);

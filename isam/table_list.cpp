@@ -17,8 +17,7 @@ constexpr int kDirectoryRights = 0x003;
 constexpr int kIniFileRights = 0x300;
 
 std::string CatalogList(const IsamSession* s) {
-  std::string list;
-  if (s->remote) list = std::string("[rmt:") + s->remoteHost + ";" + s->remotePort + "]";
+  std::string list = RemotePrefix(s);
   bool any = false;
   if (s->directory[0] && (s->accessRights & kDirectoryRights)) {
     list += s->directory;

@@ -22,14 +22,6 @@ namespace {
 constexpr const char* kPseudoTable = "SQL";
 constexpr const char* kPseudoColumn = "RESULT";
 
-// Statement kinds that change data: insert, delete, update.
-bool ChangesData(const StmtRecord* stmt) {
-  if (!stmt) return false;
-  const int kind = stmt->statementKind;
-  return kind == 5 || kind == 6 || kind == 7 || kind == SQL_DIAG_INSERT ||
-         kind == SQL_DIAG_DELETE_WHERE || kind == SQL_DIAG_UPDATE_WHERE;
-}
-
 std::string MessageTextOf(ErrorCode id) {
   const char* line = MessageLine(id);
   return line && std::strlen(line) > static_cast<std::size_t>(kLineText) ? line + kLineText : "";
@@ -46,16 +38,20 @@ TableRecord* NewTableRecord(StmtRecord* stmt, IsamSession* session, const char* 
 
 }  // namespace
 
+int RemoteReadFlags(const IsamSession* session, const TableDef* def, const StmtRecord* stmt) {
+  // Statement kinds that change data: insert, delete, update (while parsing and
+  // once executed).
+  const int kind = stmt ? stmt->statementKind : 0;
+  const bool changes = kind == 5 || kind == 6 || kind == 7 || kind == SQL_DIAG_INSERT ||
+                       kind == SQL_DIAG_DELETE_WHERE || kind == SQL_DIAG_UPDATE_WHERE;
+  if (!session->remote || changes) return 0;
+  return kKvOpenRemoteRead | (def->externalKeyFile == 1 ? kKvOpenExternalKey : 0);
+}
+
 int OpenKeyedFile(StmtRecord* stmt, IsamSession* session, TableDef* def, const std::string& path,
                   bool readOnly, int* libraryError) {
-  std::string name = path;
-  if (session->remote)
-    name = std::string("[rmt:") + session->remoteHost + ";" + session->remotePort + "]" + path;
-  int flags = readOnly ? kKvOpenReadOnly : 0;
-  if (session->remote && !ChangesData(stmt)) {
-    flags |= kKvOpenRemoteRead;
-    if (def->externalKeyFile == 1) flags |= kKvOpenExternalKey;
-  }
+  const std::string name = RemotePrefix(session) + path;
+  const int flags = (readOnly ? kKvOpenReadOnly : 0) | RemoteReadFlags(session, def, stmt);
   std::uint16_t error = 0;
   int fh = KVK_OpenExt(session->env, name.c_str(), session->password,
                        static_cast<int>(std::strlen(session->password)), flags, &error);

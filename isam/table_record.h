@@ -94,6 +94,16 @@ struct TableRecord {
   bool slotsValid = false;
 
   RecordBuffer& Current() { return buffers[current]; }
+  /// Makes the other buffer current, sized for the largest record; the record
+  /// that was current stays as the previous one.
+  RecordBuffer& NextBuffer() {
+    current ^= 1;
+    RecordBuffer& buffer = buffers[current];
+    if (buffer.bytes.size() < static_cast<std::size_t>(kKvMaxRecordLength) + 1)
+      buffer.bytes.assign(static_cast<std::size_t>(kKvMaxRecordLength) + 1, 0);
+    buffer.position = -1;
+    return buffer;
+  }
 };
 
 /// Opens a table for a statement. Returns a message id; on success *out is the
@@ -111,6 +121,10 @@ KeyInfo* GetFileInfo(int fh, IsamSession* session);
 /// Reads the dictionary columns of a definition into it. Returns 1, or 0 with the
 /// session's lastError set.
 int ReadTableColumns(IsamSession* session, TableDef* def);
+
+/// The open and read flags of a remote session for a statement that does not
+/// change data (read-mostly, plus external key for such files); 0 otherwise.
+int RemoteReadFlags(const IsamSession* session, const TableDef* def, const StmtRecord* stmt);
 
 /// Opens a table's keyed file; the fh, or -1 with the session's lastError set to
 /// the library error + 100.
