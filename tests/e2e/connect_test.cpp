@@ -134,7 +134,6 @@ namespace {
 // The installer's SQLConfigDataSource loads the driver as its own setup library
 // and calls ConfigDSN.
 TEST(ConfigDsn, AddAndRemoveThroughTheInstaller) {
-  WriteOdbcIni("");
   char dir[] = "/tmp/rz-e2e-config-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string add = std::string("DSN=Added") + '\0' + "Directory=" + dir + '\0' + '\0';
