@@ -151,6 +151,29 @@ ErrorCode Parser::NewBoolean(std::uint16_t op, NodeIndex left, NodeIndex right, 
   return 0;
 }
 
+ErrorCode Parser::NewArithmetic(std::uint16_t op, NodeIndex left, NodeIndex right, NodeIndex* out) {
+  if (ErrorCode rc = New(NODE_ARITHMETIC, out)) return rc;
+  N(*out).arithmetic.op = op;
+  N(*out).arithmetic.left = left;
+  N(*out).arithmetic.right = right;
+  return 0;
+}
+
+ErrorCode Parser::LiteralParameterOrUser(TokenKind kind, NodeIndex* out, bool* taken) {
+  *taken = true;
+  if (kind == TOKEN_STRING) {
+    StrOffset content;
+    if (StoreString(tree_, token_, &content) != 0) return Fatal(kErrMemory, "");
+    if (ErrorCode rc = New(NODE_STRING, out)) return rc;
+    N(*out).string.content = content;
+    return 0;
+  }
+  if (kind == TOKEN_SYMBOL && std::strcmp(token_, "?") == 0) return NewParameter(out);
+  if (kind == TOKEN_KEYWORD && TokenIs("USER")) return New(NODE_USER, out);
+  *taken = false;
+  return 0;
+}
+
 ErrorCode Parser::NewTable(StrOffset name, StrOffset alias, NodeIndex* table) {
   if (ErrorCode rc = New(NODE_TABLE, table)) return rc;
   N(*table).table.name = name;

@@ -195,15 +195,8 @@ ErrorCode Parser::Comparison(NodeIndex* out) {
 ErrorCode Parser::Pattern(NodeIndex* out) {
   TokenKind kind;
   if (ErrorCode rc = Scan(&kind)) return rc;
-  if (kind == TOKEN_STRING) {
-    StrOffset content;
-    if (StoreString(tree_, token_, &content) != 0) return Fatal(kErrMemory, "");
-    if (ErrorCode rc = New(NODE_STRING, out)) return rc;
-    N(*out).string.content = content;
-    return 0;
-  }
-  if (kind == TOKEN_SYMBOL && std::strcmp(token_, "?") == 0) return NewParameter(out);
-  if (kind == TOKEN_KEYWORD && TokenIs("USER")) return New(NODE_USER, out);
+  bool taken = false;
+  if (ErrorCode rc = LiteralParameterOrUser(kind, out, &taken); rc != 0 || taken) return rc;
   return Fail(kErrExpectedToken, "<string>");
 }
 

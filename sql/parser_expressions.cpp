@@ -48,10 +48,7 @@ ErrorCode Parser::Expression(NodeIndex* out) {
     const std::uint16_t op = token_[0] == '+' ? kOpAdd : kOpSubtract;
     NodeIndex right, node;
     if (ErrorCode rc = Term(&right)) return rc;
-    if (ErrorCode rc = New(NODE_ARITHMETIC, &node)) return rc;
-    N(node).arithmetic.op = op;
-    N(node).arithmetic.left = left;
-    N(node).arithmetic.right = right;
+    if (ErrorCode rc = NewArithmetic(op, left, right, &node)) return rc;
     left = node;
   }
   *out = left;
@@ -84,10 +81,7 @@ ErrorCode Parser::Term(NodeIndex* out) {
     }
     NodeIndex right, node;
     if (ErrorCode rc = Factor(&right)) return rc;
-    if (ErrorCode rc = New(NODE_ARITHMETIC, &node)) return rc;
-    N(node).arithmetic.op = op;
-    N(node).arithmetic.left = left;
-    N(node).arithmetic.right = right;
+    if (ErrorCode rc = NewArithmetic(op, left, right, &node)) return rc;
     left = node;
   }
   *out = left;
@@ -206,15 +200,8 @@ ErrorCode Parser::SimpleTermBody(NodeIndex* out) {
   const Mark m = Save();
   TokenKind kind;
   if (ErrorCode rc = Scan(&kind)) return rc;
-  if (kind == TOKEN_STRING) {
-    StrOffset content;
-    if (StoreString(tree_, token_, &content) != 0) return Fatal(kErrMemory, "");
-    if (ErrorCode rc = New(NODE_STRING, out)) return rc;
-    N(*out).string.content = content;
-    return 0;
-  }
-  if (kind == TOKEN_SYMBOL && std::strcmp(token_, "?") == 0) return NewParameter(out);
-  if (kind == TOKEN_KEYWORD && TokenIs("USER")) return New(NODE_USER, out);
+  bool taken = false;
+  if (ErrorCode rc = LiteralParameterOrUser(kind, out, &taken); rc != 0 || taken) return rc;
   if (kind == TOKEN_NUMBER ||
       (kind == TOKEN_SYMBOL && (std::strcmp(token_, "-") == 0 || std::strcmp(token_, "+") == 0))) {
     Restore(m);

@@ -73,6 +73,10 @@ class Parser {
   ErrorCode New(NodeKind kind, NodeIndex* index);
   ErrorCode NewParameter(NodeIndex* index);
   ErrorCode NewBoolean(std::uint16_t op, NodeIndex left, NodeIndex right, NodeIndex* out);
+  ErrorCode NewArithmetic(std::uint16_t op, NodeIndex left, NodeIndex right, NodeIndex* out);
+  /// The node of a scanned character literal, "?" or USER; *taken is false (and
+  /// nothing is built) for any other token.
+  ErrorCode LiteralParameterOrUser(TokenKind kind, NodeIndex* out, bool* taken);
   ErrorCode NewTable(StrOffset name, StrOffset alias, NodeIndex* table);
   ErrorCode NewColumn(StrOffset qualifier, StrOffset name, NodeIndex* column);
   ErrorCode NumberNode(NodeIndex* out);
