@@ -83,13 +83,6 @@ const ConnRecord* ConnOf(SQLSMALLINT handleType, SQLHANDLE handle) {
   }
 }
 
-template <class T>
-SQLRETURN StoreInteger(SQLPOINTER info, SQLSMALLINT* stringLength, T value) {
-  if (info) std::memcpy(info, &value, sizeof value);
-  if (stringLength) *stringLength = static_cast<SQLSMALLINT>(sizeof value);
-  return SQL_SUCCESS;
-}
-
 SQLRETURN StoreText(SQLPOINTER info, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength,
                     const char* text) {
   const ErrorCode rc = CopyOutShort(static_cast<char*>(info), bufferLength,
@@ -169,18 +162,18 @@ SQLRETURN SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT 
   // Header fields, answered whether or not an error is pending.
   switch (identifier) {
     case SQL_DIAG_RETURNCODE:
-      return StoreInteger<SQLRETURN>(info, stringLength, 0);
+      return StoreNumber<SQLRETURN>(info, stringLength, 0);
     case SQL_DIAG_NUMBER:
-      return StoreInteger<SQLINTEGER>(info, stringLength, code ? 1 : 0);
+      return StoreNumber<SQLINTEGER>(info, stringLength, code ? 1 : 0);
     case SQL_DIAG_ROW_COUNT:
       if (!isStmt) return SQL_ERROR;
-      return StoreInteger<SQLLEN>(info, stringLength, stmt->rowsThisCall);
+      return StoreNumber<SQLLEN>(info, stringLength, stmt->rowsThisCall);
     case SQL_DIAG_CURSOR_ROW_COUNT:
       if (!isStmt) return SQL_ERROR;
-      return StoreInteger<SQLLEN>(info, stringLength, stmt->rowCount);
+      return StoreNumber<SQLLEN>(info, stringLength, stmt->rowCount);
     case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
       if (!isStmt) return SQL_ERROR;
-      return StoreInteger<SQLINTEGER>(info, stringLength, stmt->statementKind);
+      return StoreNumber<SQLINTEGER>(info, stringLength, stmt->statementKind);
     default:
       break;
   }
@@ -210,7 +203,7 @@ SQLRETURN SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT 
       if (stringLength) *stringLength = 5;
       return SQL_SUCCESS;
     case SQL_DIAG_NATIVE:
-      return StoreInteger<SQLINTEGER>(info, stringLength, code);
+      return StoreNumber<SQLINTEGER>(info, stringLength, code);
     case SQL_DIAG_MESSAGE_TEXT:
       (void)StoreText(info, bufferLength, stringLength, texts.message.c_str());
       return SQL_SUCCESS;
@@ -233,9 +226,9 @@ SQLRETURN SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT 
       return StoreText(info, bufferLength, stringLength, name);
     }
     case SQL_DIAG_ROW_NUMBER:
-      return StoreInteger<SQLLEN>(info, stringLength, -2);
+      return StoreNumber<SQLLEN>(info, stringLength, -2);
     default:
-      return StoreInteger<SQLINTEGER>(info, stringLength, -1);  // column number
+      return StoreNumber<SQLINTEGER>(info, stringLength, -1);  // column number
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "driver/handles.h"
@@ -21,6 +22,15 @@ namespace rz {
 /// The same with 32-bit lengths (descriptor and attribute functions).
 [[nodiscard]] ErrorCode CopyOutLong(char* dest, std::int32_t bufferLength, std::int32_t* lengthOut,
                                     const char* source);
+
+/// Stores a number answer of type T through an application pointer (when given)
+/// and its size through the length pointer; SQL_SUCCESS.
+template <class T>
+SQLRETURN StoreNumber(SQLPOINTER value, SQLSMALLINT* stringLength, T number) {
+  if (value) std::memcpy(value, &number, sizeof number);
+  if (stringLength) *stringLength = static_cast<SQLSMALLINT>(sizeof number);
+  return SQL_SUCCESS;
+}
 
 /// Posts a driver error; `arg` (when given) replaces the message's trailing "%s".
 void PostError(EnvRecord* env, ErrorCode code);

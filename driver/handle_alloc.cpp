@@ -235,14 +235,14 @@ SQLRETURN DropStatement(StmtRecord* stmt) {
   stmt->currentArd = &stmt->ard;
   stmt->currentApd = &stmt->apd;
 
-  SQLRETURN rc = CloseCursor(stmt);
+  // Closing also resets the data-at-execution and position fields.
+  const SQLRETURN rc = CloseCursor(stmt);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
     stmt->cursorSource = kCursorClosed;
     RollbackForDrop(stmt);
-    rc = CloseCursor(stmt);
+    (void)CloseCursor(stmt);
   }
   DiscardTree(stmt);
-  ResetExecutionState(stmt);
   stmt->rowCount = -1;
   if (stmt->ird.rowsProcessedPtr) *stmt->ird.rowsProcessedPtr = static_cast<SQLULEN>(-1);
   stmt->currentRow = 0;

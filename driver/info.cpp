@@ -201,13 +201,6 @@ const InfoAnswer* FindAnswer(SQLUSMALLINT type) {
   return nullptr;
 }
 
-template <class T>
-SQLRETURN StoreNumber(SQLPOINTER value, SQLSMALLINT* stringLength, T number) {
-  if (value) std::memcpy(value, &number, sizeof number);
-  if (stringLength) *stringLength = static_cast<SQLSMALLINT>(sizeof number);
-  return SQL_SUCCESS;
-}
-
 SQLRETURN StoreText(ConnRecord* conn, SQLPOINTER value, SQLSMALLINT bufferLength,
                     SQLSMALLINT* stringLength, const char* text) {
   conn->errorCode = CopyOutShort(static_cast<char*>(value), bufferLength,
