@@ -16,18 +16,24 @@
 namespace rz {
 namespace {
 
+// Closes the session an earlier connect left open. Statements that outlived the
+// disconnect may still hold prepared trees whose tables point into the session:
+// they are closed and unprepared first.
 void CloseOldSession(ConnRecord* conn) {
   if (!conn->session) return;
-  ISAMClose(conn->session);
+  for (StmtRecord* stmt = conn->firstStmt; stmt; stmt = stmt->nextStmt) {
+    (void)CloseCursor(stmt);
+    DiscardTree(stmt);
+  }
+  (void)ISAMClose(conn->session);
   conn->session = nullptr;
 }
 
 // Opens the session; on failure the connection is left without one and carries
 // the storage layer's message.
 SQLRETURN OpenSession(ConnRecord* conn, const DataSourceSettings& settings) {
-  const ErrorCode rc = ISAMOpen(settings, conn, conn->errorText);
+  const ErrorCode rc = ISAMOpen(settings, conn->accessMode, &conn->session, conn->errorText);
   if (rc != 0) {
-    conn->session = nullptr;
     conn->errorCode = rc;
     return SQL_ERROR;
   }

@@ -125,7 +125,7 @@ SQLRETURN SQLAllocStmt(ConnRecord* conn, StmtRecord** out) {
   stmt->retrieveData = conn->defaultRetrieveData;
   stmt->useBookmarks = conn->defaultUseBookmarks;
   stmt->metadataId = conn->defaultMetadataId;
-  if (conn->session) stmt->cacheLimit = static_cast<std::uint32_t>(conn->session->cacheBytes);
+  if (conn->session) stmt->storage.cacheLimit = conn->session->cacheBytes;
 
   InitEmbeddedDesc(&stmt->ird, stmt, true);
   InitEmbeddedDesc(&stmt->ard, stmt, false);

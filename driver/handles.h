@@ -10,9 +10,11 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "isam/statement_context.h"
 #include "resources/messages.h"
-#include "sql/parser_state.h"
+#include "sql/parse_context.h"
 
 namespace rz {
 
@@ -27,8 +29,6 @@ inline constexpr std::uint32_t kHandleDbc = 2;
 inline constexpr std::uint32_t kHandleStmt = 3;
 inline constexpr std::uint32_t kHandleDesc = 4;
 
-inline constexpr int kErrorArgSize = 256;
-inline constexpr int kErrorTextSize = 512;
 inline constexpr int kDataSourceNameMax = 32;
 
 struct EnvRecord {
@@ -133,12 +133,9 @@ struct StmtRecord {
 
   // Result-set working fields, filled in by the fetch and catalog code.
   std::uint32_t metadataId = 0;
-  void* catalogScan = nullptr;      ///< table-enumeration state of a catalog result
-  void* executorResult = nullptr;   ///< open table or query result of the executor
-  char* paramDataBuffer = nullptr;  ///< buffer of data-at-execution values
-  ParseTree* parseTree = nullptr;
+  std::vector<char> paramDataBuffer;  ///< data-at-execution values
+  ParseTree* parseTree = nullptr;     ///< owned; released by DiscardTree
   std::uint32_t treeIsPrepared = 0;
-  void* prepared = nullptr;  ///< the storage layer's native-statement block
   std::uint32_t needDataState = 0;
   std::int32_t currentParam = -1;
   std::int32_t bytesPut = -1;
@@ -166,15 +163,13 @@ struct StmtRecord {
   std::uint16_t setPosRow = 65535;
   std::uint32_t enableAutoIpd = 1;
   SQLLEN* fetchBookmarkPtr = nullptr;
-  std::uint32_t queryTimeout = 0;
-  std::uint32_t timeoutStart = 0;
   std::uint32_t maxRows = 0;
-  /// Byte budget of the record cache, copied from the session at allocation.
-  std::uint32_t cacheLimit = 0;
-  std::uint32_t cacheUsed = 0;
-  void* cacheBlocks = nullptr;
 
-  ParserState parser;
+  /// What the parser keeps between statements and reports about the last one.
+  ParseContext parse;
+  /// What the storage layer keeps for the statement: query time limit, bookmark
+  /// store and its budget (from the session's CacheSize at allocation).
+  StorageContext storage;
 };
 
 }  // namespace rz

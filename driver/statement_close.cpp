@@ -5,7 +5,6 @@
 
 #include "driver/handle_alloc.h"
 #include "driver/statement.h"
-#include "isam/bookmarks.h"
 #include "sql/parse_tree.h"
 
 namespace rz {
@@ -24,8 +23,8 @@ void ReleaseDescItems(DescRecord* desc, bool keepBookmark) {
 }
 
 void ResetExecutionState(StmtRecord* stmt) {
-  std::free(stmt->paramDataBuffer);
-  stmt->paramDataBuffer = nullptr;
+  stmt->paramDataBuffer.clear();
+  stmt->paramDataBuffer.shrink_to_fit();
   stmt->needDataState = 0;
   stmt->currentParam = -1;
   stmt->bytesPut = -1;
@@ -49,9 +48,8 @@ SQLRETURN CloseCursor(StmtRecord* stmt) {
   stmt->currentRow = 0;
   stmt->getDataColumn = 0;
   stmt->getDataOffset = 0;
-  stmt->timeoutStart = 0;
-  if (stmt->cacheBlocks) ReleaseBookmarkStore(stmt);
-  stmt->cacheUsed = 0;
+  stmt->storage.timeoutStart = 0;
+  stmt->storage.ReleaseBookmarks();
   return SQL_SUCCESS;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "driver/handles.h"
 #include "isam/record_access.h"
 #include "isam/record_layout.h"
 #include "kvlio/kvlio.h"
@@ -20,22 +19,26 @@ constexpr int kNodeOverhead = 16;
 constexpr int kLargestNode = 64000;
 
 bool HasStore(const TableRecord* t) {
-  return t->statement && t->statement->cacheLimit > 0;
+  return t->context && t->context->cacheLimit > 0;
 }
 
-BookmarkStore* StoreOf(StmtRecord* stmt) {
-  if (!stmt->cacheBlocks) stmt->cacheBlocks = new BookmarkStore{};
-  return static_cast<BookmarkStore*>(stmt->cacheBlocks);
+BookmarkStore* StoreOf(StorageContext* context) {
+  if (!context->bookmarks) context->bookmarks = std::make_unique<BookmarkStore>();
+  return context->bookmarks.get();
 }
 
 bool OpenSpillFile(TableRecord* t) {
   if (t->tempFile) return true;
-  const int fd = CreateTempFile("LEM", &t->tempFileName);
+  std::string name;
+  const int fd = CreateTempFile("LEM", &name);
   if (fd < 0) return false;
+  // The name goes at once: the open stream keeps the file, and nothing is left
+  // behind however the process ends. Unlinking later could remove a file that
+  // another process created under the same name meanwhile.
+  unlink(name.c_str());
   t->tempFile = fdopen(fd, "w+b");
   if (!t->tempFile) {
     close(fd);
-    unlink(t->tempFileName.c_str());
     return false;
   }
   t->tempOffset = 0;
@@ -56,18 +59,10 @@ ErrorCode TakeCopy(TableRecord* t, const char* bytes, int length, int position) 
 
 }  // namespace
 
-void ReleaseBookmarkStore(StmtRecord* stmt) {
-  delete static_cast<BookmarkStore*>(stmt->cacheBlocks);
-  stmt->cacheBlocks = nullptr;
-  stmt->cacheUsed = 0;
-}
-
 void CloseSpillFile(TableRecord* t) {
   if (!t->tempFile) return;
   std::fclose(t->tempFile);
-  unlink(t->tempFileName.c_str());
   t->tempFile = nullptr;
-  t->tempFileName.clear();
   t->tempOffset = 0;
 }
 
@@ -82,15 +77,16 @@ ErrorCode ISAMGetBookmark(TableRecord* t, std::int32_t* bookmark) {
       return SessionError(t->session, static_cast<ErrorCode>(KVK_geterrno(t->fh) + 100));
     *bookmark = r.position;
   } else {
-    StmtRecord* stmt = t->statement;
+    StorageContext* context = t->context;
     RecordBuffer& r = t->Current();
     if (r.position < 0) r.position = KVK_getpos(t->fh);
     const int length = t->recordLength;
-    if (length + kNodeOverhead + stmt->cacheUsed < stmt->cacheLimit && length < kLargestNode) {
-      BookmarkStore* store = StoreOf(stmt);
+    if (length + kNodeOverhead + context->cacheUsed < context->cacheLimit &&
+        length < kLargestNode) {
+      BookmarkStore* store = StoreOf(context);
       store->nodes.push_back(
           {r.position, std::string(r.bytes.data(), static_cast<std::size_t>(length))});
-      stmt->cacheUsed += static_cast<std::uint32_t>(length + kNodeOverhead);
+      context->cacheUsed += static_cast<std::uint32_t>(length + kNodeOverhead);
       *bookmark = static_cast<std::int32_t>(store->nodes.size() - 1);
     } else {
       if (!OpenSpillFile(t)) return SessionError(t->session, kErrInternal);
@@ -151,7 +147,7 @@ ErrorCode ISAMReadBookmark(TableRecord* t, std::int32_t bookmark) {
       return SessionError(t->session, kErrInternal);
     return TakeCopy(t, bytes.data(), static_cast<int>(length), -1);
   }
-  const BookmarkStore* store = static_cast<BookmarkStore*>(t->statement->cacheBlocks);
+  const BookmarkStore* store = t->context->bookmarks.get();
   if (!store || mark >= store->nodes.size()) return SessionError(t->session, kErrInternal);
   const BookmarkStore::Node& node = store->nodes[mark];
   return TakeCopy(t, node.bytes.data(), static_cast<int>(node.bytes.size()), node.position);

@@ -5,28 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include "isam/statement_context.h"
 
 namespace rz {
 
-struct StmtRecord;
 struct TableRecord;
 
 /// Bit 31 marks a bookmark that is an offset in the spill file.
 inline constexpr std::uint32_t kSpillBookmark = 0x80000000u;
 
-/// Records kept in memory for a statement's bookmarks.
-struct BookmarkStore {
-  struct Node {
-    int position = -1;
-    std::string bytes;
-  };
-  std::vector<Node> nodes;
-};
-
-/// Frees the statement's bookmark store (when its cursor closes).
-void ReleaseBookmarkStore(StmtRecord* stmt);
 /// Closes and deletes a table's spill file.
 void CloseSpillFile(TableRecord* table);
 

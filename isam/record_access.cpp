@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "driver/handles.h"
 #include "isam/column_types.h"
 #include "isam/date_field.h"
 #include "isam/field_value.h"
@@ -271,7 +270,7 @@ ErrorCode TakeRecord(TableRecord* t, int length, bool reread) {
 }
 
 int ReadFlags(const TableRecord* t) {
-  return (t->libraryFilter ? kKvReadFilter : 0) | RemoteReadFlags(t->session, t->def, t->statement);
+  return (t->libraryFilter ? kKvReadFilter : 0) | RemoteReadFlags(t->session, t->def, t->context);
 }
 
 }  // namespace

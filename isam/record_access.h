@@ -5,19 +5,10 @@
 
 #include <sqlext.h>
 
+#include "isam/compare_op.h"
 #include "isam/table_record.h"
 
 namespace rz {
-
-/// Comparison codes of restrictions.
-enum RestrictOp : int {
-  kOpEqual = 1,
-  kOpNotEqual = 2,
-  kOpLessEqual = 3,
-  kOpLess = 4,
-  kOpGreaterEqual = 5,
-  kOpGreater = 6,
-};
 
 /// One WHERE restriction on a column of the table: column (0-based descriptor
 /// index), comparison, the C type the value is held in (SQL_C_CHAR text;

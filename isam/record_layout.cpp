@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "driver/handles.h"
 #include "isam/field_value.h"
 #include "platform/host.h"
 
@@ -72,9 +71,9 @@ void LocateFields(TableRecord* t) {
 }
 
 ErrorCode CheckTimeLimit(const TableRecord* t) {
-  const StmtRecord* stmt = t->statement;
-  if (!stmt || stmt->queryTimeout == 0 || stmt->timeoutStart == 0) return 0;
-  return ClockSeconds() - stmt->timeoutStart > stmt->queryTimeout ? kErrTimeout : 0;
+  const StorageContext* c = t->context;
+  if (!c || c->queryTimeout == 0 || c->timeoutStart == 0) return 0;
+  return ClockSeconds() - c->timeoutStart > c->queryTimeout ? kErrTimeout : 0;
 }
 
 ErrorCode ISAMGetData(TableRecord* t, int column, SQLSMALLINT cType, void* buffer,

@@ -12,13 +12,16 @@
 
 namespace rz {
 
-struct ConnRecord;
 struct DataSourceSettings;
 struct SqlTypeInfo;
 struct TableDef;
 
 /// logonFlags bit 0: report connection and dictionary problems to the user.
 inline constexpr int kLogonReport = 0x01;
+
+/// Largest bookmark-store budget of a statement (4 GiB less one byte); a larger
+/// CacheSize is held to it.
+inline constexpr std::uint32_t kMaxCacheBytes = 0xFFFFFFFFu;
 
 struct IsamSession {
   std::int16_t typeCount = 0;  ///< rows of the SQL type table
@@ -45,7 +48,9 @@ struct IsamSession {
   ErrorCode lastError = 0;  ///< message id of the last storage error
   int cacheCapacity = 0;
   int cacheUsed = 0;
-  std::int64_t cacheBytes = 0;  ///< CacheSize in bytes
+  /// CacheSize in bytes: the bookmark-store budget of each statement, at most
+  /// kMaxCacheBytes.
+  std::uint32_t cacheBytes = 0;
   int debug = 0;
   int dirtyReads = 0;
   int burstMode = 0;
@@ -68,8 +73,8 @@ struct IsamSession {
 /// connection's 512-byte message buffer) is cleared and receives the message
 /// line on failure. On success the session is stored in conn->session and 0 is
 /// returned; on failure the message id, with no session left behind.
-[[nodiscard]] ErrorCode ISAMOpen(const DataSourceSettings& settings, ConnRecord* conn,
-                                 char* messageText);
+[[nodiscard]] ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
+                                 IsamSession** session, char* messageText);
 /// Logs off, frees the table definitions and the session. Returns 0.
 ErrorCode ISAMClose(IsamSession* session);
 

@@ -3,6 +3,7 @@
 // of remote sessions, the logon and the logon handle. Every failure returns its
 // message id and leaves no session behind.
 #include <errno.h>
+#include <sqlext.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +14,6 @@
 
 #include "config/data_source_settings.h"
 #include "config/debug_log.h"
-#include "driver/handles.h"
 #include "isam/session.h"
 #include "isam/table_list.h"
 #include "kvlio/kvlio.h"
@@ -165,7 +165,9 @@ ErrorCode SessionError(IsamSession* session, ErrorCode id, char* text) {
   return id;
 }
 
-ErrorCode ISAMOpen(const DataSourceSettings& settings, ConnRecord* conn, char* messageText) {
+ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode, IsamSession** out,
+                   char* messageText) {
+  *out = nullptr;
   messageText[0] = '\0';
   auto* s = new (std::nothrow) IsamSession{};
   if (!s) {
@@ -222,10 +224,13 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, ConnRecord* conn, char* m
                static_cast<int>(std::strlen(s->userId)));
 
   s->cacheCapacity = s->cacheUsed = 0;
-  s->cacheBytes = static_cast<std::int64_t>(settings.cacheSize) * 1048576;
+  const std::int64_t cacheBytes = std::int64_t{settings.cacheSize} * 1048576;
+  s->cacheBytes = cacheBytes <= 0                ? 0
+                  : cacheBytes >= kMaxCacheBytes ? kMaxCacheBytes
+                                                 : static_cast<std::uint32_t>(cacheBytes);
   s->env = KVK_AllocEnv();
   if (!s->env) return Fail(s, 14, messageText);
-  SetEnvironmentModes(s, settings, conn->accessMode);
+  SetEnvironmentModes(s, settings, accessMode);
 
   if (s->remote) {
     (void)KVSetEnvMode(s->env, kKvModeHost, s->remoteHost);
@@ -242,7 +247,7 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, ConnRecord* conn, char* m
     s->writeEnabled = 1;
     s->accessRights = kKvLocalRights;
   }
-  SetEnvironmentModes(s, settings, conn->accessMode);
+  SetEnvironmentModes(s, settings, accessMode);
 
   const int version = KVGetEnvMode(s->env, kKvModeVersion);
   if (version / 10000 != kVersionFamily || version < kMinimumVersion)
@@ -258,7 +263,7 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, ConnRecord* conn, char* m
   s->hLogon = KVRequestHandle(s->env, &logonId);
   if (!s->hLogon) return Fail(s, 11, messageText);
 
-  conn->session = s;
+  *out = s;
   return 0;
 }
 

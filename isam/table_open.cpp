@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/handles.h"
+#include <sqlext.h>
 #include "isam/column_types.h"
 #include "isam/saved_passwords.h"
 #include "isam/table_list.h"
 #include "isam/table_path.h"
+
 #include "isam/table_record.h"
 #include "kvlio/kvlio.h"
 #include "platform/text.h"
@@ -27,31 +28,32 @@ std::string MessageTextOf(ErrorCode id) {
   return line && std::strlen(line) > static_cast<std::size_t>(kLineText) ? line + kLineText : "";
 }
 
-TableRecord* NewTableRecord(StmtRecord* stmt, IsamSession* session, const char* name) {
+TableRecord* NewTableRecord(StorageContext* context, IsamSession* session, const char* name) {
   auto* table = new (std::nothrow) TableRecord{};
   if (!table) return nullptr;
   table->name = name;
-  table->statement = stmt;
+  table->context = context;
   table->session = session;
   return table;
 }
 
 }  // namespace
 
-int RemoteReadFlags(const IsamSession* session, const TableDef* def, const StmtRecord* stmt) {
+int RemoteReadFlags(const IsamSession* session, const TableDef* def,
+                    const StorageContext* context) {
   // Statement kinds that change data: insert, delete, update (while parsing and
   // once executed).
-  const int kind = stmt ? stmt->statementKind : 0;
+  const int kind = context ? context->statementKind : 0;
   const bool changes = kind == 5 || kind == 6 || kind == 7 || kind == SQL_DIAG_INSERT ||
                        kind == SQL_DIAG_DELETE_WHERE || kind == SQL_DIAG_UPDATE_WHERE;
   if (!session->remote || changes) return 0;
   return kKvOpenRemoteRead | (def->externalKeyFile == 1 ? kKvOpenExternalKey : 0);
 }
 
-int OpenKeyedFile(StmtRecord* stmt, IsamSession* session, TableDef* def, const std::string& path,
-                  bool readOnly, int* libraryError) {
+int OpenKeyedFile(StorageContext* context, IsamSession* session, TableDef* def,
+                  const std::string& path, bool readOnly, int* libraryError) {
   const std::string name = RemotePrefix(session) + path;
-  const int flags = (readOnly ? kKvOpenReadOnly : 0) | RemoteReadFlags(session, def, stmt);
+  const int flags = (readOnly ? kKvOpenReadOnly : 0) | RemoteReadFlags(session, def, context);
   std::uint16_t error = 0;
   int fh = KVK_OpenExt(session->env, name.c_str(), session->password,
                        static_cast<int>(std::strlen(session->password)), flags, &error);
@@ -134,12 +136,12 @@ KeyInfo* GetFileInfo(int fh, IsamSession* session) {
   return info;
 }
 
-ErrorCode ISAMOpenTable(StmtRecord* stmt, IsamSession* session, const char* name, int /*ignored*/,
-                        TableRecord** out) {
+ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const char* name,
+                        int /*ignored*/, TableRecord** out) {
   *out = nullptr;
   session->lastError = 0;
   if (CompareNoCase(name, kPseudoTable) == 0) {
-    TableRecord* table = NewTableRecord(stmt, session, name);
+    TableRecord* table = NewTableRecord(context, session, name);
     if (!table) return SessionError(session, 14);
     table->pseudo = true;
     table->fh = 0;
@@ -176,7 +178,7 @@ ErrorCode ISAMOpenTable(StmtRecord* stmt, IsamSession* session, const char* name
   int fh = -1, libraryError = 0;
   std::string opened;
   for (const std::string& candidate : candidates) {
-    fh = OpenKeyedFile(stmt, session, def, candidate, session->readOnlyMode != 0, &libraryError);
+    fh = OpenKeyedFile(context, session, def, candidate, session->readOnlyMode != 0, &libraryError);
     opened = candidate;
     if (fh >= 0) break;
     // A busy file, an unsupported request or a password that no saved one
@@ -222,7 +224,7 @@ ErrorCode ISAMOpenTable(StmtRecord* stmt, IsamSession* session, const char* name
     return SessionError(session, 8);
   }
 
-  TableRecord* table = NewTableRecord(stmt, session, name);
+  TableRecord* table = NewTableRecord(context, session, name);
   if (!table) {
     if (fh >= 0) KVK_close(fh);
     return SessionError(session, 14);

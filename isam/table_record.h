@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "isam/session.h"
+#include "isam/statement_context.h"
 #include "isam/table_def.h"
 
 namespace rz {
-
-struct StmtRecord;
 
 /// Where a column lies in the current record.
 struct FieldSlot {
@@ -44,8 +43,8 @@ struct RecordBuffer {
 };
 
 struct TableRecord {
-  std::string name;  ///< table name; log lines print it as "<%s>"
-  StmtRecord* statement = nullptr;
+  std::string name;                   ///< table name; log lines print it as "<%s>"
+  StorageContext* context = nullptr;  ///< the statement's; null for a table opened alone
   IsamSession* session = nullptr;
   TableDef* def = nullptr;  ///< null for the pseudo table "SQL"
   bool pseudo = false;
@@ -79,7 +78,6 @@ struct TableRecord {
   std::vector<std::uint8_t> queryBlock;
 
   std::FILE* tempFile = nullptr;  ///< bookmark spill file
-  std::string tempFileName;
   long tempOffset = 0;
 
   std::vector<FieldSlot> fieldSlots;
@@ -108,8 +106,8 @@ struct TableRecord {
 
 /// Opens a table for a statement. Returns a message id; on success *out is the
 /// new table record (close it with ISAMCloseTable).
-[[nodiscard]] ErrorCode ISAMOpenTable(StmtRecord* stmt, IsamSession* session, const char* name,
-                                      int ignored, TableRecord** out);
+[[nodiscard]] ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session,
+                                      const char* name, int ignored, TableRecord** out);
 
 /// Closes a table: logs its statistics, closes the file, deletes the spill file
 /// and frees the record.
@@ -124,11 +122,11 @@ int ReadTableColumns(IsamSession* session, TableDef* def);
 
 /// The open and read flags of a remote session for a statement that does not
 /// change data (read-mostly, plus external key for such files); 0 otherwise.
-int RemoteReadFlags(const IsamSession* session, const TableDef* def, const StmtRecord* stmt);
+int RemoteReadFlags(const IsamSession* session, const TableDef* def, const StorageContext* context);
 
 /// Opens a table's keyed file; the fh, or -1 with the session's lastError set to
 /// the library error + 100.
-int OpenKeyedFile(StmtRecord* stmt, IsamSession* session, TableDef* def, const std::string& path,
-                  bool readOnly, int* libraryError);
+int OpenKeyedFile(StorageContext* context, IsamSession* session, TableDef* def,
+                  const std::string& path, bool readOnly, int* libraryError);
 
 }  // namespace rz

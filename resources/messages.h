@@ -10,6 +10,11 @@ namespace rz {
 
 using ErrorCode = std::uint16_t;
 
+/// Size of a handle's message argument (the text of a trailing "%s").
+inline constexpr int kErrorArgSize = 256;
+/// Size of a handle's message text (a storage-layer message line).
+inline constexpr int kErrorTextSize = 512;
+
 /// The diagnostic line of a code: ODBC 2.x state, blank, ODBC 3.x state, blank,
 /// message text from character 12; line 0 reads "00000 00000". Null when the
 /// table has no line for the code.

@@ -4,11 +4,13 @@
 // written past their limits.
 #include "sql/lexer.h"
 
+#include <sqlext.h>
 #include <cmath>
+
 #include <cstring>
 
-#include "driver/handles.h"
 #include "platform/text.h"
+#include "sql/parse_context.h"
 
 namespace rz {
 
@@ -58,17 +60,17 @@ void Advance(TextCursor* c, std::size_t n) {
   c->remaining -= n;
 }
 
-ErrorCode Fail(StmtRecord* stmt, ErrorCode code, const char* arg) {
-  SetErrorArg(stmt, arg);
+ErrorCode Fail(ParseContext* ctx, ErrorCode code, const char* arg) {
+  SetErrorArg(ctx, arg);
   return code;
 }
 
-ErrorCode FailText(StmtRecord* stmt, ErrorCode code, const char* text, std::size_t length) {
-  SetErrorArg(stmt, text, length);
+ErrorCode FailText(ParseContext* ctx, ErrorCode code, const char* text, std::size_t length) {
+  SetErrorArg(ctx, text, length);
   return code;
 }
 
-ErrorCode ScanNumber(StmtRecord* stmt, TextCursor* c, char* buffer) {
+ErrorCode ScanNumber(ParseContext* ctx, TextCursor* c, char* buffer) {
   const char* p = c->pos;
   const std::size_t n = c->remaining;
   bool point = false;
@@ -79,20 +81,20 @@ ErrorCode ScanNumber(StmtRecord* stmt, TextCursor* c, char* buffer) {
     if (IsDigit(ch)) {
       ++i;
     } else if (ch == '.') {
-      if (point || exponent) return FailText(stmt, kErrMalformedNumber, p, i);
+      if (point || exponent) return FailText(ctx, kErrMalformedNumber, p, i);
       point = true;
       ++i;
     } else if (ch == 'e' || ch == 'E') {
-      if (exponent) return FailText(stmt, kErrMalformedNumber, p, i);
+      if (exponent) return FailText(ctx, kErrMalformedNumber, p, i);
       exponent = true;
       ++i;
       if (i < n && (p[i] == '+' || p[i] == '-')) ++i;
       // Something must follow the exponent letter and its sign.
-      if (i >= n || p[i] == '\0') return FailText(stmt, kErrMalformedNumber, p, i);
+      if (i >= n || p[i] == '\0') return FailText(ctx, kErrMalformedNumber, p, i);
     } else {
       break;
     }
-    if (i > kMaxWordLength) return FailText(stmt, kErrTokenTooLarge, p, kMaxWordLength);
+    if (i > kMaxWordLength) return FailText(ctx, kErrTokenTooLarge, p, kMaxWordLength);
   }
   std::memcpy(buffer, p, i);
   buffer[i] = '\0';
@@ -100,13 +102,13 @@ ErrorCode ScanNumber(StmtRecord* stmt, TextCursor* c, char* buffer) {
   return 0;
 }
 
-ErrorCode ScanLiteral(StmtRecord* stmt, TextCursor* c, char* buffer) {
+ErrorCode ScanLiteral(ParseContext* ctx, TextCursor* c, char* buffer) {
   const char* p = c->pos;
   const std::size_t n = c->remaining;
   std::size_t i = 1;  // past the opening quote
   std::size_t out = 0;
   for (;;) {
-    if (i >= n || p[i] == '\0') return Fail(stmt, kErrUnexpectedEnd, "");
+    if (i >= n || p[i] == '\0') return Fail(ctx, kErrUnexpectedEnd, "");
     char ch = p[i];
     if (ch == '\'') {
       if (i + 1 < n && p[i + 1] == '\'') {
@@ -120,7 +122,7 @@ ErrorCode ScanLiteral(StmtRecord* stmt, TextCursor* c, char* buffer) {
     }
     if (out == kMaxLiteralLength) {
       buffer[out] = '\0';
-      return FailText(stmt, kErrTokenTooLarge, buffer, kMaxWordLength);
+      return FailText(ctx, kErrTokenTooLarge, buffer, kMaxWordLength);
     }
     buffer[out++] = ch;
   }
@@ -129,14 +131,14 @@ ErrorCode ScanLiteral(StmtRecord* stmt, TextCursor* c, char* buffer) {
   return 0;
 }
 
-ErrorCode ScanQuoted(StmtRecord* stmt, TextCursor* c, char* buffer) {
+ErrorCode ScanQuoted(ParseContext* ctx, TextCursor* c, char* buffer) {
   const char* p = c->pos;
   const std::size_t n = c->remaining;
   std::size_t i = 1;
   for (;;) {
-    if (i >= n || p[i] == '\0') return Fail(stmt, kErrUnexpectedEnd, "");
+    if (i >= n || p[i] == '\0') return Fail(ctx, kErrUnexpectedEnd, "");
     if (p[i] == '"') break;
-    if (i - 1 == kMaxWordLength) return FailText(stmt, kErrTokenTooLarge, p + 1, kMaxWordLength);
+    if (i - 1 == kMaxWordLength) return FailText(ctx, kErrTokenTooLarge, p + 1, kMaxWordLength);
     ++i;
   }
   const std::size_t length = i - 1;
@@ -146,12 +148,12 @@ ErrorCode ScanQuoted(StmtRecord* stmt, TextCursor* c, char* buffer) {
   return 0;
 }
 
-ErrorCode ScanWord(StmtRecord* stmt, TextCursor* c, char* buffer, TokenKind* kind) {
+ErrorCode ScanWord(ParseContext* ctx, TextCursor* c, char* buffer, TokenKind* kind) {
   const char* p = c->pos;
   const std::size_t n = c->remaining;
   std::size_t i = 0;
   while (i < n && !EndsWord(p[i])) {
-    if (i == kMaxWordLength) return FailText(stmt, kErrTokenTooLarge, p, kMaxWordLength);
+    if (i == kMaxWordLength) return FailText(ctx, kErrTokenTooLarge, p, kMaxWordLength);
     ++i;
   }
   std::memcpy(buffer, p, i);
@@ -176,14 +178,14 @@ bool StartsQuoted(TextCursor c) {
 
 }  // namespace
 
-void SetErrorArg(StmtRecord* stmt, const char* text, std::size_t length) {
+void SetErrorArg(ParseContext* ctx, const char* text, std::size_t length) {
   if (length > kErrorArgSize - 1) length = kErrorArgSize - 1;
-  if (text != stmt->errorArg) std::memmove(stmt->errorArg, text, length);
-  stmt->errorArg[length] = '\0';
+  if (text != ctx->errorArg) std::memmove(ctx->errorArg, text, length);
+  ctx->errorArg[length] = '\0';
 }
 
-void SetErrorArg(StmtRecord* stmt, const char* text) {
-  SetErrorArg(stmt, text, strnlen(text, kErrorArgSize - 1));
+void SetErrorArg(ParseContext* ctx, const char* text) {
+  SetErrorArg(ctx, text, strnlen(text, kErrorArgSize - 1));
 }
 
 void SkipBlanks(TextCursor* cursor) {
@@ -201,7 +203,7 @@ TokenKind LookupKeyword(const char* text) {
   return TOKEN_IDENTIFIER;
 }
 
-ErrorCode ScanToken(StmtRecord* stmt, TextCursor* cursor, char* buffer, TokenKind* kind) {
+ErrorCode ScanToken(ParseContext* ctx, TextCursor* cursor, char* buffer, TokenKind* kind) {
   SkipBlanks(cursor);
   buffer[0] = '\0';
   *kind = TOKEN_END;
@@ -237,98 +239,99 @@ ErrorCode ScanToken(StmtRecord* stmt, TextCursor* cursor, char* buffer, TokenKin
         return 0;
       }
       *kind = TOKEN_NUMBER;
-      return ScanNumber(stmt, cursor, buffer);
+      return ScanNumber(ctx, cursor, buffer);
     case '\'':
       *kind = TOKEN_STRING;
-      return ScanLiteral(stmt, cursor, buffer);
+      return ScanLiteral(ctx, cursor, buffer);
     case '"':
       *kind = TOKEN_IDENTIFIER;
-      return ScanQuoted(stmt, cursor, buffer);
+      return ScanQuoted(ctx, cursor, buffer);
     default:
       if (IsDigit(p[0])) {
         *kind = TOKEN_NUMBER;
-        return ScanNumber(stmt, cursor, buffer);
+        return ScanNumber(ctx, cursor, buffer);
       }
-      return ScanWord(stmt, cursor, buffer, kind);
+      return ScanWord(ctx, cursor, buffer, kind);
   }
 }
 
-ErrorCode ExpectSymbol(StmtRecord* stmt, TextCursor* cursor, char* buffer, const char* expected) {
+ErrorCode ExpectSymbol(ParseContext* ctx, TextCursor* cursor, char* buffer, const char* expected) {
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
   if (kind != TOKEN_SYMBOL || (expected != nullptr && std::strcmp(buffer, expected) != 0)) {
-    return Fail(stmt, kErrExpectedToken, expected != nullptr ? expected : "<symbol>");
+    return Fail(ctx, kErrExpectedToken, expected != nullptr ? expected : "<symbol>");
   }
   return 0;
 }
 
-ErrorCode ExpectKeyword(StmtRecord* stmt, TextCursor* cursor, char* buffer, const char* expected) {
+ErrorCode ExpectKeyword(ParseContext* ctx, TextCursor* cursor, char* buffer, const char* expected) {
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
-  if (kind == TOKEN_END) return Fail(stmt, kErrUnexpectedEnd, "");
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
+  if (kind == TOKEN_END) return Fail(ctx, kErrUnexpectedEnd, "");
   if (kind != TOKEN_KEYWORD || (expected != nullptr && CompareNoCase(buffer, expected) != 0)) {
-    return Fail(stmt, kErrExpectedToken, expected != nullptr ? expected : "<keyword>");
+    return Fail(ctx, kErrExpectedToken, expected != nullptr ? expected : "<keyword>");
   }
   return 0;
 }
 
-ErrorCode ExpectWord(StmtRecord* stmt, TextCursor* cursor, char* buffer, const char* expected) {
+ErrorCode ExpectWord(ParseContext* ctx, TextCursor* cursor, char* buffer, const char* expected) {
   const bool quoted = StartsQuoted(*cursor);
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
-  if (kind == TOKEN_END) return Fail(stmt, kErrUnexpectedEnd, "");
-  if (quoted) return Fail(stmt, kErrExpectedToken, expected != nullptr ? expected : "<keyword>");
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
+  if (kind == TOKEN_END) return Fail(ctx, kErrUnexpectedEnd, "");
+  if (quoted) return Fail(ctx, kErrExpectedToken, expected != nullptr ? expected : "<keyword>");
   if (kind != TOKEN_KEYWORD && kind != TOKEN_IDENTIFIER) {
-    return Fail(stmt, kErrExpectedToken, expected != nullptr ? expected : "<identifier>");
+    return Fail(ctx, kErrExpectedToken, expected != nullptr ? expected : "<identifier>");
   }
   return 0;
 }
 
-ErrorCode ExpectName(StmtRecord* stmt, TextCursor* cursor, char* buffer, ParseTree* tree,
+ErrorCode ExpectName(ParseContext* ctx, TextCursor* cursor, char* buffer, ParseTree* tree,
                      StrOffset* offset) {
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
   if (kind != TOKEN_IDENTIFIER && kind != TOKEN_STRING) {
-    return Fail(stmt, kErrExpectedToken, "<identifier>");
+    return Fail(ctx, kErrExpectedToken, "<identifier>");
   }
-  if (StoreString(tree, buffer, offset) != 0) return Fail(stmt, kErrMemory, "");
+  if (StoreString(tree, buffer, offset) != 0) return Fail(ctx, kErrMemory, "");
   return 0;
 }
 
-ErrorCode ExpectString(StmtRecord* stmt, TextCursor* cursor, char* buffer, ParseTree* tree,
+ErrorCode ExpectString(ParseContext* ctx, TextCursor* cursor, char* buffer, ParseTree* tree,
                        StrOffset* offset) {
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
-  if (kind != TOKEN_STRING) return Fail(stmt, kErrExpectedToken, "<string>");
-  if (StoreString(tree, buffer, offset) != 0) return Fail(stmt, kErrMemory, "");
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
+  if (kind != TOKEN_STRING) return Fail(ctx, kErrExpectedToken, "<string>");
+  if (StoreString(tree, buffer, offset) != 0) return Fail(ctx, kErrMemory, "");
   return 0;
 }
 
-ErrorCode ExpectUnsigned(StmtRecord* stmt, TextCursor* cursor, char* buffer, std::uint32_t* value) {
+ErrorCode ExpectUnsigned(ParseContext* ctx, TextCursor* cursor, char* buffer,
+                         std::uint32_t* value) {
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
-  if (kind != TOKEN_NUMBER) return Fail(stmt, kErrMalformedNumber, buffer);
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
+  if (kind != TOKEN_NUMBER) return Fail(ctx, kErrMalformedNumber, buffer);
   std::uint32_t v = 0;
   for (const char* p = buffer; *p != '\0'; ++p) {
-    if (!IsDigit(*p)) return Fail(stmt, kErrMalformedNumber, p);
+    if (!IsDigit(*p)) return Fail(ctx, kErrMalformedNumber, p);
     v = v * 10u + static_cast<std::uint32_t>(*p - '0');
   }
   *value = v;
   return 0;
 }
 
-ErrorCode ExpectNumber(StmtRecord* stmt, TextCursor* cursor, char* buffer, double* value,
+ErrorCode ExpectNumber(ParseContext* ctx, TextCursor* cursor, char* buffer, double* value,
                        std::int16_t* type, std::uint16_t* scale) {
   TokenKind kind;
-  if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
+  if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
   bool negative = false;
   if (kind == TOKEN_SYMBOL && (std::strcmp(buffer, "-") == 0 || std::strcmp(buffer, "+") == 0)) {
     negative = buffer[0] == '-';
-    if (ErrorCode rc = ScanToken(stmt, cursor, buffer, &kind)) return rc;
+    if (ErrorCode rc = ScanToken(ctx, cursor, buffer, &kind)) return rc;
   }
-  if (kind != TOKEN_NUMBER) return Fail(stmt, kErrExpectedToken, "<number>");
+  if (kind != TOKEN_NUMBER) return Fail(ctx, kErrExpectedToken, "<number>");
   std::size_t length = std::strlen(buffer);
-  if (length >= kMaxWordLength) return Fail(stmt, kErrMalformedNumber, buffer);
+  if (length >= kMaxWordLength) return Fail(ctx, kErrMalformedNumber, buffer);
 
   std::int16_t t = SQL_INTEGER;
   double mantissa = 0.0;
@@ -347,7 +350,7 @@ ErrorCode ExpectNumber(StmtRecord* stmt, TextCursor* cursor, char* buffer, doubl
         if (t == SQL_NUMERIC) ++digitsAfterPoint;
       }
     } else if (ch == '.') {
-      if (t != SQL_INTEGER) return Fail(stmt, kErrMalformedNumber, buffer);
+      if (t != SQL_INTEGER) return Fail(ctx, kErrMalformedNumber, buffer);
       t = SQL_NUMERIC;
     } else if ((ch == 'e' || ch == 'E') && t != SQL_DOUBLE) {
       t = SQL_DOUBLE;
@@ -356,7 +359,7 @@ ErrorCode ExpectNumber(StmtRecord* stmt, TextCursor* cursor, char* buffer, doubl
         ++i;
       }
     } else {
-      return Fail(stmt, kErrMalformedNumber, buffer);
+      return Fail(ctx, kErrMalformedNumber, buffer);
     }
   }
   // A number that ends in a point with no digit after it is an integer.
@@ -388,27 +391,27 @@ ErrorCode ExpectNumber(StmtRecord* stmt, TextCursor* cursor, char* buffer, doubl
   return 0;
 }
 
-ErrorCode ScanEscapeClause(StmtRecord* stmt, TextCursor* cursor, char* buffer) {
+ErrorCode ScanEscapeClause(ParseContext* ctx, TextCursor* cursor, char* buffer) {
   SkipBlanks(cursor);
-  if (AtEnd(*cursor)) return Fail(stmt, kErrExpectedToken, "<escape-sequence>");
+  if (AtEnd(*cursor)) return Fail(ctx, kErrExpectedToken, "<escape-sequence>");
   const char* p = cursor->pos;
   const std::size_t n = cursor->remaining;
   std::size_t end = 0;  // bytes of the clause, delimiters included
   if (p[0] == '{') {
     for (std::size_t i = 1;; ++i) {
-      if (i > kMaxWordLength) return FailText(stmt, kErrTokenTooLarge, p, kMaxWordLength);
-      if (i >= n || p[i] == '\0') return Fail(stmt, kErrUnexpectedEnd, "");
+      if (i > kMaxWordLength) return FailText(ctx, kErrTokenTooLarge, p, kMaxWordLength);
+      if (i >= n || p[i] == '\0') return Fail(ctx, kErrUnexpectedEnd, "");
       if (p[i] == '}') {
         end = i + 1;
         break;
       }
     }
   } else if (p[0] == '-') {
-    if (n < 2 || p[1] != '-') return Fail(stmt, kErrUnexpectedEnd, "");
+    if (n < 2 || p[1] != '-') return Fail(ctx, kErrUnexpectedEnd, "");
     for (std::size_t i = 1;; ++i) {
-      if (i > kMaxWordLength - 1) return FailText(stmt, kErrTokenTooLarge, p, kMaxWordLength);
+      if (i > kMaxWordLength - 1) return FailText(ctx, kErrTokenTooLarge, p, kMaxWordLength);
       if (i + 1 >= n || p[i] == '\0' || p[i + 1] == '\0') {
-        return Fail(stmt, kErrUnexpectedEnd, "");
+        return Fail(ctx, kErrUnexpectedEnd, "");
       }
       if (p[i] == '-' && p[i + 1] == '-') {
         end = i + 2;
@@ -416,7 +419,7 @@ ErrorCode ScanEscapeClause(StmtRecord* stmt, TextCursor* cursor, char* buffer) {
       }
     }
   } else {
-    return Fail(stmt, kErrExpectedToken, "<escape-sequence>");
+    return Fail(ctx, kErrExpectedToken, "<escape-sequence>");
   }
   std::memcpy(buffer, p, end);
   buffer[end] = '\0';

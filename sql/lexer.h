@@ -13,7 +13,7 @@
 
 namespace rz {
 
-struct StmtRecord;
+struct ParseContext;
 
 /// Token kinds.
 enum TokenKind : int {
@@ -43,8 +43,8 @@ inline constexpr std::size_t kMaxLiteralLength = 32766;
 extern const char* const kKeywords[];
 
 /// Writes a message argument, cut to the argument buffer.
-void SetErrorArg(StmtRecord* stmt, const char* text);
-void SetErrorArg(StmtRecord* stmt, const char* text, std::size_t length);
+void SetErrorArg(ParseContext* ctx, const char* text);
+void SetErrorArg(ParseContext* ctx, const char* text, std::size_t length);
 
 /// Skips blanks (space, tab, line feed, carriage return).
 void SkipBlanks(TextCursor* cursor);
@@ -52,36 +52,36 @@ void SkipBlanks(TextCursor* cursor);
 bool AtEnd(const TextCursor& cursor);
 
 /// Scans one token; on success moves the cursor past it.
-[[nodiscard]] ErrorCode ScanToken(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ScanToken(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                   TokenKind* kind);
 
 /// TOKEN_KEYWORD when the text is in the keyword table, else TOKEN_IDENTIFIER.
 TokenKind LookupKeyword(const char* text);
 
 /// The token must be a symbol, equal to `expected` when given.
-[[nodiscard]] ErrorCode ExpectSymbol(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectSymbol(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                      const char* expected);
 /// The token must be a keyword, equal to `expected` when given.
-[[nodiscard]] ErrorCode ExpectKeyword(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectKeyword(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                       const char* expected);
 /// The token must be an unquoted word; `expected` is only the message argument.
-[[nodiscard]] ErrorCode ExpectWord(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectWord(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                    const char* expected);
 /// The token must be an identifier or a character literal; stores it in the tree.
-[[nodiscard]] ErrorCode ExpectName(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectName(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                    ParseTree* tree, StrOffset* offset);
 /// The token must be a character literal; stores it in the tree.
-[[nodiscard]] ErrorCode ExpectString(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectString(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                      ParseTree* tree, StrOffset* offset);
 /// The token must be a number made of decimal digits only.
-[[nodiscard]] ErrorCode ExpectUnsigned(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectUnsigned(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                        std::uint32_t* value);
 /// A signed numeric literal. `type` is SQL_INTEGER, SQL_NUMERIC or SQL_DOUBLE;
 /// `scale` the digits after the point (0 for integers, 65535 for doubles). The
 /// buffer holds the literal's text, with a leading "-" for a negative one.
-[[nodiscard]] ErrorCode ExpectNumber(StmtRecord* stmt, TextCursor* cursor, char* buffer,
+[[nodiscard]] ErrorCode ExpectNumber(ParseContext* ctx, TextCursor* cursor, char* buffer,
                                      double* value, std::int16_t* type, std::uint16_t* scale);
 /// Reads a whole escape clause ({...} or --...--) as raw text, delimiters included.
-[[nodiscard]] ErrorCode ScanEscapeClause(StmtRecord* stmt, TextCursor* cursor, char* buffer);
+[[nodiscard]] ErrorCode ScanEscapeClause(ParseContext* ctx, TextCursor* cursor, char* buffer);
 
 }  // namespace rz

@@ -3,7 +3,8 @@
 // storage layer and the executor attached to its nodes.
 #include "sql/parse_tree.h"
 
-#include <atomic>
+#include "isam/table_record.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,9 +12,6 @@
 namespace rz {
 
 namespace {
-
-std::atomic<void (*)(void*)> gCloseTable{nullptr};
-std::atomic<void (*)(ParseTree*, NodeIndex)> gReleaseNode{nullptr};
 
 // Largest string space a tree may hold: offsets are signed 32-bit.
 constexpr std::size_t kMaxStringSpace = 0x7FFFF000u;
@@ -241,25 +239,18 @@ ErrorCode StoreString(ParseTree* tree, const char* text, StrOffset* offset) {
   return StoreText(tree, text, std::strlen(text), offset);
 }
 
-void SetTreeReleaseHooks(const TreeReleaseHooks& hooks) {
-  gCloseTable.store(hooks.closeTable);
-  gReleaseNode.store(hooks.releaseNode);
-}
-
 void FreeTree(ParseTree* tree) {
   if (tree == nullptr) return;
+  tree->runtime.reset();
   if (tree->nodes != nullptr) {
     // Every node is visited once, whether or not it is still reachable from the
     // root: nodes left behind by a rearrangement release what they hold too, and
     // a node shared by two lists is never released twice.
-    auto closeTable = gCloseTable.load();
-    auto releaseNode = gReleaseNode.load();
     const std::uint32_t last = tree->header().lastNode;
     for (std::uint32_t i = 1; i <= last; ++i) {
-      if (releaseNode != nullptr) releaseNode(tree, static_cast<NodeIndex>(i));
       Node& n = tree->nodes[i];
       if (n.kind == NODE_TABLE && n.table.openTable != nullptr) {
-        if (closeTable != nullptr) closeTable(n.table.openTable);
+        (void)ISAMCloseTable(n.table.openTable);
         n.table.openTable = nullptr;
       } else if (n.kind == NODE_PARAMETER && n.parameter.ownBuffer != nullptr) {
         std::free(n.parameter.ownBuffer);

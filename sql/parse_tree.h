@@ -8,12 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "isam/compare_op.h"
 #include "resources/messages.h"
 
 namespace rz {
 
 struct IsamSession;
+struct TableRecord;
 
 using NodeIndex = std::int32_t;  ///< index into the node array; -1 = none
 using StrOffset = std::int32_t;  ///< offset into the string space; -1 = none
@@ -67,15 +70,10 @@ inline constexpr std::int16_t kClassDate = 9;
 inline constexpr std::int16_t kClassTime = 10;
 inline constexpr std::int16_t kClassTimestamp = 11;
 
-/// Operator codes of boolean, predicate and arithmetic nodes (0: assignment checks).
+/// Operator codes of boolean, predicate and arithmetic nodes (0: assignment checks;
+/// 1-6: the comparisons kOpEqual .. kOpGreater of isam/compare_op.h).
 enum OperatorCode : std::uint16_t {
   kOpAssign = 0,
-  kOpEqual = 1,
-  kOpNotEqual = 2,
-  kOpLessEqual = 3,
-  kOpLess = 4,
-  kOpGreaterEqual = 5,
-  kOpGreater = 6,
   kOpBetween = 7,
   kOpNotBetween = 8,
   kOpIn = 9,
@@ -147,7 +145,9 @@ static_assert(sizeof(DateValue) == 6 && sizeof(TimeValue) == 6 && sizeof(Timesta
 /// The 16-byte value area of a node, written during execution.
 union NodeValue {
   double number;  ///< integer and double classes; truth values 1.0 / 0.0
-  char* text;     ///< character, numeric and binary classes: the buffer holding the value
+  /// Character, numeric and binary classes: the string-space offset of the buffer
+  /// holding the value (an offset, so that it survives the string space moving).
+  StrOffset text;
   DateValue date;
   TimeValue time;
   TimestampValue timestamp;
@@ -317,7 +317,7 @@ struct TableFields {
   NodeIndex leftSide;  ///< right-hand table of a join: first FROM item of the left side
   NodeIndex onCondition;
   std::uint32_t joinKind;          ///< kJoinInner (default) or kJoinLeftOuter
-  void* openTable;                 ///< (A) the storage layer's record of the open table
+  TableRecord* openTable;          ///< (A) the open table; closed with the tree
   std::uint16_t restrictionCount;  ///< (P)
   NodeIndex firstRestriction;      ///< (P)
   std::uint16_t orderPosition;     ///< (P) ORDER BY position
@@ -439,6 +439,11 @@ struct Node {
   };
 };
 
+/// Base of the objects that execution attaches to a tree. The tree owns them.
+struct TreeRuntime {
+  virtual ~TreeRuntime() = default;
+};
+
 /// Node array growth step and initial capacity.
 inline constexpr std::uint32_t kNodeStep = 64;
 /// String space growth step and initial size.
@@ -448,6 +453,9 @@ inline constexpr std::uint32_t kStringStep = 1024;
 /// node array grows, and the string base (in the header) when the string space grows.
 struct ParseTree {
   Node* nodes = nullptr;
+  /// What execution attached to the tree (work tables, results); destroyed
+  /// first when the tree is freed, while the tables it reads are still open.
+  std::unique_ptr<TreeRuntime> runtime;
 
   TreeHeader& header() { return nodes[0].header; }
   const TreeHeader& header() const { return nodes[0].header; }
@@ -477,22 +485,9 @@ struct ParseTree {
 [[nodiscard]] ErrorCode StoreText(ParseTree* tree, const char* text, std::size_t length,
                                   StrOffset* offset);
 
-/// Hooks through which the layers that attach objects to nodes release them when
-/// a tree is freed. Unset hooks are skipped.
-struct TreeReleaseHooks {
-  /// Closes the open table of a NODE_TABLE (its `openTable`).
-  void (*closeTable)(void* openTable) = nullptr;
-  /// Releases run-time objects that execution attached to a node (work tables of a
-  /// NODE_SELECT and the like). Called once for every node of the tree.
-  void (*releaseNode)(ParseTree* tree, NodeIndex node) = nullptr;
-};
-
-/// Installs the process-wide release hooks.
-void SetTreeReleaseHooks(const TreeReleaseHooks& hooks);
-
-/// Frees a tree: releases what its nodes hold (open tables, run-time objects,
-/// parameters' own buffers), then the string space, then the node array and the
-/// record. Accepts null.
+/// Frees a tree: destroys its run-time objects, closes the open tables of its
+/// NODE_TABLE nodes, frees parameters' own buffers, then the string space, the
+/// node array and the record. Accepts null.
 void FreeTree(ParseTree* tree);
 
 }  // namespace rz

@@ -12,8 +12,8 @@
 
 namespace rz {
 
-Parser::Parser(StmtRecord* stmt, ParseTree* tree, char* text, std::size_t length, char* token)
-    : stmt_(stmt), tree_(tree), text_(text), length_(length), cur_{text, length}, token_(token) {
+Parser::Parser(ParseContext* ctx, ParseTree* tree, char* text, std::size_t length, char* token)
+    : ctx_(ctx), tree_(tree), text_(text), length_(length), cur_{text, length}, token_(token) {
   token_[0] = '\0';
 }
 
@@ -36,13 +36,13 @@ void Parser::Restore(const Mark& m) {
 
 ErrorCode Parser::Fail(ErrorCode code, const char* arg) {
   if (fatal_) return fatalCode_;
-  SetErrorArg(stmt_, arg);
+  SetErrorArg(ctx_, arg);
   return code;
 }
 
 ErrorCode Parser::Fatal(ErrorCode code, const char* arg) {
   if (fatal_) return fatalCode_;
-  SetErrorArg(stmt_, arg);
+  SetErrorArg(ctx_, arg);
   fatal_ = true;
   fatalCode_ = code;
   return code;
@@ -68,43 +68,43 @@ ErrorCode Parser::Lexical(ErrorCode rc, const TextCursor& before) {
 ErrorCode Parser::Scan(TokenKind* kind) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ScanToken(stmt_, &cur_, token_, kind), before);
+  return Lexical(ScanToken(ctx_, &cur_, token_, kind), before);
 }
 
 ErrorCode Parser::Symbol(const char* expected) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ExpectSymbol(stmt_, &cur_, token_, expected), before);
+  return Lexical(ExpectSymbol(ctx_, &cur_, token_, expected), before);
 }
 
 ErrorCode Parser::Keyword(const char* expected) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ExpectKeyword(stmt_, &cur_, token_, expected), before);
+  return Lexical(ExpectKeyword(ctx_, &cur_, token_, expected), before);
 }
 
 ErrorCode Parser::Word(const char* expected) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ExpectWord(stmt_, &cur_, token_, expected), before);
+  return Lexical(ExpectWord(ctx_, &cur_, token_, expected), before);
 }
 
 ErrorCode Parser::Name(StrOffset* offset) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ExpectName(stmt_, &cur_, token_, tree_, offset), before);
+  return Lexical(ExpectName(ctx_, &cur_, token_, tree_, offset), before);
 }
 
 ErrorCode Parser::Unsigned(std::uint32_t* value) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ExpectUnsigned(stmt_, &cur_, token_, value), before);
+  return Lexical(ExpectUnsigned(ctx_, &cur_, token_, value), before);
 }
 
 ErrorCode Parser::Number(double* value, std::int16_t* type, std::uint16_t* scale) {
   if (fatal_) return fatalCode_;
   const TextCursor before = cur_;
-  return Lexical(ExpectNumber(stmt_, &cur_, token_, value, type, scale), before);
+  return Lexical(ExpectNumber(ctx_, &cur_, token_, value, type, scale), before);
 }
 
 bool Parser::TrySymbol(const char* symbol) {
@@ -217,10 +217,10 @@ ErrorCode Parser::Statement(NodeIndex* root) {
   return 0;
 }
 
-ErrorCode ParseStatement(StmtRecord* stmt, IsamSession* session, char* text, std::size_t length,
+ErrorCode ParseStatement(ParseContext* ctx, IsamSession* session, char* text, std::size_t length,
                          ParseTree** tree) {
   *tree = nullptr;
-  stmt->errorArg[0] = '\0';
+  ctx->errorArg[0] = '\0';
   ParseTree* t = nullptr;
   if (CreateTree(session, &t) != 0) return kErrMemory;
   std::unique_ptr<char[]> token(new (std::nothrow) char[kTokenBufferSize]);
@@ -228,11 +228,11 @@ ErrorCode ParseStatement(StmtRecord* stmt, IsamSession* session, char* text, std
     FreeTree(t);
     return kErrMemory;
   }
-  ParserState& st = stmt->parser;
+  ParserState& st = ctx->state;
   st.FirstTableName[0] = '\0';
 
   NodeIndex root = kNoNode;
-  Parser parser(stmt, t, text, length, token.get());
+  Parser parser(ctx, t, text, length, token.get());
   ErrorCode rc = parser.Statement(&root);
   if (parser.fatal()) rc = parser.fatalCode();
 

@@ -8,7 +8,7 @@
 
 namespace rz {
 
-struct StmtRecord;
+struct ParseContext;
 struct IsamSession;
 
 /// Deepest nesting of parentheses, subqueries and joins the parser accepts; a
@@ -18,11 +18,11 @@ inline constexpr int kMaxParseDepth = 200;
 /// Parses `length` bytes of `text` (not NUL-terminated; a NUL byte also ends it)
 /// into a new tree whose header holds `session` and the root statement. The text
 /// is not copied; the outer-join optimisation may rewrite it in place without
-/// changing its length. Sets stmt->statementKind while parsing and uses
-/// stmt->parser for its flags and stmt->conn (when set) for the outer-join level.
-/// On failure *tree is null, the partial tree is freed and stmt->errorArg holds
-/// the message argument.
-[[nodiscard]] ErrorCode ParseStatement(StmtRecord* stmt, IsamSession* session, char* text,
+/// changing its length, so callers pass their own copy of an application's text.
+/// Sets ctx->statementKind while parsing and uses ctx->state for its flags and
+/// ctx->optimizeOuterJoins for the outer-join level. On failure *tree is null,
+/// the partial tree is freed and ctx->errorArg holds the message argument.
+[[nodiscard]] ErrorCode ParseStatement(ParseContext* ctx, IsamSession* session, char* text,
                                        std::size_t length, ParseTree** tree);
 
 }  // namespace rz

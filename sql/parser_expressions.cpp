@@ -214,7 +214,7 @@ ErrorCode Parser::SimpleTermBody(NodeIndex* out) {
 
   // An escape clause read raw: a date, a time or a timestamp literal. Its own
   // errors are not final: the same text may still be a scalar-function escape.
-  if (ErrorCode rc = ScanEscapeClause(stmt_, &cur_, token_)) return rc;
+  if (ErrorCode rc = ScanEscapeClause(ctx_, &cur_, token_)) return rc;
   const std::size_t length = std::strlen(token_);
   DateValue date;
   TimeValue time;

@@ -8,11 +8,13 @@
 // tried and every rule returns it, so it reaches the caller with its argument.
 #pragma once
 
+#include <sqlext.h>
+
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/handles.h"
 #include "sql/lexer.h"
+#include "sql/parse_context.h"
 #include "sql/parse_tree.h"
 #include "sql/parser.h"
 
@@ -20,7 +22,7 @@ namespace rz {
 
 class Parser {
  public:
-  Parser(StmtRecord* stmt, ParseTree* tree, char* text, std::size_t length, char* token);
+  Parser(ParseContext* ctx, ParseTree* tree, char* text, std::size_t length, char* token);
 
   /// statement: the whole text, ending with the check for extra tokens.
   [[nodiscard]] ErrorCode Statement(NodeIndex* root);
@@ -50,7 +52,7 @@ class Parser {
   Node& N(NodeIndex i) { return tree_->nodes[i]; }
   Mark Save() const { return {cur_, lastParameter_, parameterCount_}; }
   void Restore(const Mark& m);
-  ParserState& State() { return stmt_->parser; }
+  ParserState& State() { return ctx_->state; }
 
   // Errors.
   ErrorCode Fail(ErrorCode code, const char* arg);
@@ -128,7 +130,7 @@ class Parser {
   ErrorCode ColumnRef(NodeIndex* out);
   ErrorCode ScalarFunction(NodeIndex* out);
 
-  StmtRecord* stmt_;
+  ParseContext* ctx_;
   ParseTree* tree_;
   char* text_;  // the statement text, rewritable in place
   std::size_t length_;

@@ -33,7 +33,7 @@ ErrorCode Parser::QueryWithOrder(NodeIndex* out) {
 ErrorCode Parser::Query(NodeIndex* out) {
   Depth depth(this);
   if (ErrorCode rc = depth.Check()) return rc;
-  stmt_->statementKind = NODE_SELECT;
+  ctx_->statementKind = NODE_SELECT;
   NodeIndex select;
   if (ErrorCode rc = New(NODE_SELECT, &select)) return rc;
 

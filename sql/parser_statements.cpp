@@ -5,7 +5,7 @@
 namespace rz {
 
 ErrorCode Parser::SelectStatement(NodeIndex* out) {
-  ojActive_ = stmt_->conn == nullptr || stmt_->conn->optimizeOuterJoins >= 1;
+  ojActive_ = ctx_->optimizeOuterJoins >= 1;
   const Mark afterSelect = Save();
   if (ErrorCode rc = QueryWithOrder(out)) return rc;
   ParserState& st = State();
@@ -46,7 +46,7 @@ ErrorCode Parser::ValueList(NodeIndex* first) {
 }
 
 ErrorCode Parser::Insert(NodeIndex* out) {
-  stmt_->statementKind = NODE_INSERT;
+  ctx_->statementKind = NODE_INSERT;
   NodeIndex ins;
   if (ErrorCode rc = New(NODE_INSERT, &ins)) return rc;
   StrOffset name;
@@ -90,7 +90,7 @@ ErrorCode Parser::Insert(NodeIndex* out) {
 }
 
 ErrorCode Parser::Delete(NodeIndex* out) {
-  stmt_->statementKind = NODE_DELETE;
+  ctx_->statementKind = NODE_DELETE;
   NodeIndex del, table;
   StrOffset name;
   if (ErrorCode rc = New(NODE_DELETE, &del)) return rc;
@@ -108,7 +108,7 @@ ErrorCode Parser::Delete(NodeIndex* out) {
 }
 
 ErrorCode Parser::Update(NodeIndex* out) {
-  stmt_->statementKind = NODE_UPDATE;
+  ctx_->statementKind = NODE_UPDATE;
   NodeIndex upd, table;
   StrOffset name;
   if (ErrorCode rc = New(NODE_UPDATE, &upd)) return rc;

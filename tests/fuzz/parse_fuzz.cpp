@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/handles.h"
 #include "sql/datetime_text.h"
+#include "sql/parse_context.h"
 #include "sql/parser.h"
 #include "sql/tree_text.h"
 
@@ -32,10 +32,8 @@ bool Allowed(rz::ErrorCode rc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static rz::ConnRecord conn;
-  static rz::StmtRecord stmt;
-  stmt.conn = &conn;
-  conn.optimizeOuterJoins = size % 2;
+  static rz::ParseContext stmt;
+  stmt.optimizeOuterJoins = static_cast<std::uint16_t>(size % 2);
 
   char* text = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
   if (size != 0) std::memcpy(text, data, size);

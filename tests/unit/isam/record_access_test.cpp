@@ -3,6 +3,7 @@
 // range it builds, that a range scan returns exactly the rows a full scan
 // filtered the same way returns, the unique-lookup shortcut, and bookmarks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -223,8 +224,13 @@ TEST_F(RecordAccessTest, BookmarksBeyondTheBudgetGoToTheSpillFile) {
   ASSERT_EQ(marks.size(), all.size());
   EXPECT_EQ(marks[0].first & static_cast<std::int32_t>(kSpillBookmark), 0);
   EXPECT_NE(marks.back().first & static_cast<std::int32_t>(kSpillBookmark), 0);
-  ASSERT_FALSE(t->tempFileName.empty());
-  EXPECT_NE(t->tempFileName.find("/LEM"), std::string::npos);
+  // The spill file is open but already has no name: nothing is left behind.
+  ASSERT_NE(t->tempFile, nullptr);
+  char target[4096] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fileno(t->tempFile));
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_NE(std::string(target).find("/LEM"), std::string::npos) << target;
+  EXPECT_NE(std::string(target).find("(deleted)"), std::string::npos) << target;
   std::reverse(marks.begin(), marks.end());
   for (const auto& [mark, row] : marks) {
     ASSERT_EQ(ISAMReadBookmark(t, mark), 0);

@@ -3,6 +3,7 @@
 // in its four steps, every failure leaving no session behind, the log lines,
 // and the table list read from the catalogs the access rights allow.
 #include <gtest/gtest.h>
+#include <sqlext.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,11 +14,11 @@
 
 #include "config/data_source_settings.h"
 #include "config/debug_log.h"
-#include "driver/handles.h"
 #include "isam/session.h"
 #include "isam/table_list.h"
 #include "platform/host.h"
 #include "tests/unit/isam/kvlio_standin.h"
+#include "tests/unit/isam/session_holder.h"
 
 namespace rz {
 namespace {
@@ -35,11 +36,11 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     if (conn.session) ISAMClose(conn.session);
   }
-  ErrorCode Open() { return ISAMOpen(settings, &conn, message); }
+  ErrorCode Open() { return ISAMOpen(settings, conn.accessMode, &conn.session, message); }
   void Remote() { std::strcpy(settings.remoteHost, "files.example"); }
 
   DataSourceSettings settings;
-  ConnRecord conn;
+  test::SessionHolder conn;
   char message[kErrorTextSize] = {};
 };
 

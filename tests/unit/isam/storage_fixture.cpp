@@ -23,7 +23,7 @@ std::string TempDir(const char* name) {
 void StorageFixture::TearDown() {
   for (TableRecord* t : tables) ISAMCloseTable(t);
   tables.clear();
-  ReleaseBookmarkStore(&stmt);
+  stmt.ReleaseBookmarks();
   if (conn.session) ISAMClose(conn.session);
   conn.session = nullptr;
 }
@@ -32,8 +32,7 @@ void StorageFixture::OpenSession(const std::string& directory, const std::string
   CopyText(settings.directory, sizeof settings.directory, directory.c_str());
   CopyText(settings.iniFile, sizeof settings.iniFile, iniFile.c_str());
   char message[kErrorTextSize] = {};
-  ASSERT_EQ(ISAMOpen(settings, &conn, message), 0) << message;
-  stmt.conn = &conn;
+  ASSERT_EQ(ISAMOpen(settings, conn.accessMode, &conn.session, message), 0) << message;
 }
 
 TableRecord* StorageFixture::Open(const char* name) {

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "config/data_source_settings.h"
-#include "driver/handles.h"
 #include "isam/record_access.h"
 #include "isam/record_layout.h"
 #include "isam/session.h"
+#include "isam/statement_context.h"
 #include "isam/table_record.h"
+#include "tests/unit/isam/session_holder.h"
 
 namespace rz::test {
 
@@ -41,8 +42,8 @@ class StorageFixture : public ::testing::Test {
   std::vector<Row> Scan(TableRecord* table);
 
   DataSourceSettings settings;
-  ConnRecord conn;
-  StmtRecord stmt;
+  SessionHolder conn;
+  StorageContext stmt;
   std::vector<TableRecord*> tables;
 };
 

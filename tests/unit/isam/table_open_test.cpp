@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "config/data_source_settings.h"
-#include "driver/handles.h"
 #include "isam/column_types.h"
 #include "isam/saved_passwords.h"
 #include "isam/table_record.h"
 #include "tests/unit/isam/kvlio_standin.h"
+#include "tests/unit/isam/session_holder.h"
 
 namespace rz {
 namespace {
@@ -42,7 +42,7 @@ class TableOpenTest : public ::testing::Test {
   }
   ErrorCode Open(const char* name = "ORDERS") {
     if (!conn.session) {
-      EXPECT_EQ(ISAMOpen(settings, &conn, message), 0) << message;
+      EXPECT_EQ(ISAMOpen(settings, conn.accessMode, &conn.session, message), 0) << message;
     }
     if (table) ISAMCloseTable(table);
     table = nullptr;
@@ -50,7 +50,7 @@ class TableOpenTest : public ::testing::Test {
   }
 
   DataSourceSettings settings;
-  ConnRecord conn;
+  test::SessionHolder conn;
   char message[kErrorTextSize] = {};
   TableRecord* table = nullptr;
 };

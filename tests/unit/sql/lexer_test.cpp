@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/handles.h"
+#include "sql/parse_context.h"
 
 namespace rz {
 namespace {
 
-// Holds a text without a terminating NUL and a statement record for errors.
+// Holds a text without a terminating NUL and a parse context for errors.
 struct Input {
   explicit Input(const std::string& text)
       : bytes(new char[text.empty() ? 1 : text.size()]), cursor{bytes.get(), text.size()} {
@@ -25,7 +25,7 @@ struct Input {
   }
   std::unique_ptr<char[]> bytes;
   TextCursor cursor;
-  std::unique_ptr<StmtRecord> stmt = std::make_unique<StmtRecord>();
+  std::unique_ptr<ParseContext> stmt = std::make_unique<ParseContext>();
   std::vector<char> token = std::vector<char>(kTokenBufferSize);
   std::string Error(ErrorCode rc) const { return "!" + std::to_string(rc) + " " + stmt->errorArg; }
 };
@@ -134,7 +134,7 @@ std::string RunExpect(const ExpectCase& c) {
   ErrorCode rc = 0;
   StrOffset offset = kNoString;
   std::uint32_t number = 0;
-  StmtRecord* s = in.stmt.get();
+  ParseContext* s = in.stmt.get();
   char* b = in.token.data();
   switch (c.routine) {
     case Routine::Symbol:

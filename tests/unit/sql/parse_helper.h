@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/handles.h"
+#include "sql/parse_context.h"
 #include "sql/parser.h"
 #include "sql/tree_text.h"
 
@@ -21,14 +21,10 @@ struct ParseResult {
   ParserState state;  ///< parser flags after the parse
 };
 
-/// A statement record with its connection, as the driver would pass them.
+/// A parse context as a statement would pass it.
 struct StatementFixture {
-  std::unique_ptr<ConnRecord> conn = std::make_unique<ConnRecord>();
-  std::unique_ptr<StmtRecord> stmt = std::make_unique<StmtRecord>();
-  explicit StatementFixture(std::uint16_t level = 1) {
-    conn->optimizeOuterJoins = level;
-    stmt->conn = conn.get();
-  }
+  std::unique_ptr<ParseContext> stmt = std::make_unique<ParseContext>();
+  explicit StatementFixture(std::uint16_t level = 1) { stmt->optimizeOuterJoins = level; }
 };
 
 inline ParseResult Parse(const std::string& sql, std::uint16_t level = 1,
@@ -43,7 +39,7 @@ inline ParseResult Parse(const std::string& sql, std::uint16_t level = 1,
   r.tree = r.rc == 0 ? TreeText(*tree) : "!" + std::to_string(r.rc) + " " + f.stmt->errorArg;
   r.text.assign(buffer.get(), n);
   r.statementKind = f.stmt->statementKind;
-  r.state = f.stmt->parser;
+  r.state = f.stmt->state;
   if (keep != nullptr && r.rc == 0) {
     *keep = tree;
   } else {
