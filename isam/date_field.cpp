@@ -13,7 +13,6 @@
 
 #include "isam/calendar.h"
 #include "isam/number_forms.h"
-#include "isam/storage_codes.h"
 
 namespace rz {
 namespace {

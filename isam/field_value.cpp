@@ -15,7 +15,6 @@
 #include "isam/calendar.h"
 #include "isam/date_field.h"
 #include "isam/number_forms.h"
-#include "isam/storage_codes.h"
 
 namespace rz {
 namespace {

@@ -12,7 +12,6 @@
 
 #include "isam/date_field.h"
 #include "isam/number_forms.h"
-#include "isam/storage_codes.h"
 
 namespace rz {
 namespace {

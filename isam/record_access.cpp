@@ -277,9 +277,10 @@ int ReadFlags(const TableRecord* t) {
 
 ErrorCode ISAMSortByKey(TableRecord* t, int columnCount, const int* columns,
                         const bool* descending) {
-  if (t->pseudo || !t->def || t->def->keyless || t->columns.empty() || columnCount == 0) return 3;
+  if (t->pseudo || !t->def || t->def->keyless || t->columns.empty() || columnCount == 0)
+    return kMsgNotSupported;
   const KeyInfo* info = t->def->keyInfo;
-  if (!info) return 3;
+  if (!info) return kMsgNotSupported;
   SessionLog(t->session, true, "<%s> Sort check for %d columns.  First to check is col#%d (%s)",
              t->name.c_str(), columnCount, columns[0] + 1,
              t->columns[static_cast<std::size_t>(columns[0])].name.c_str());
@@ -311,11 +312,11 @@ ErrorCode ISAMSortByKey(TableRecord* t, int columnCount, const int* columns,
       return 0;
     }
   }
-  return 3;
+  return kMsgNotSupported;
 }
 
 ErrorCode ISAMRestrict(TableRecord* t, int count, const RestrictionArg* r) {
-  if (t->pseudo || !t->def || !t->def->keyInfo) return 3;
+  if (t->pseudo || !t->def || !t->def->keyInfo) return kMsgNotSupported;
   SessionLog(t->session, true, "<%s> Check Restrictions on %d columns", t->name.c_str(), count);
   for (int i = 0; i < count; ++i) {
     if (r[i].value)
@@ -344,7 +345,7 @@ ErrorCode ISAMRestrict(TableRecord* t, int count, const RestrictionArg* r) {
       bestKey = k;
     }
   }
-  if (bestKey < 0 || best.match == 0) return 3;
+  if (bestKey < 0 || best.match == 0) return kMsgNotSupported;
   t->keyMin = best.min;
   t->keyMax = best.max;
   t->matchCount = best.match;
@@ -417,7 +418,7 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
     } else {
       const int status = KVK_seek(t->fh, prefix.data(), static_cast<int>(prefix.size()), t->keyNo);
       if (status < 0 && KVK_geterrno(t->fh) != kKvErrNoRecord)
-        return SessionError(t->session, static_cast<ErrorCode>(KVK_geterrno(t->fh) + 100));
+        return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
       if (t->restrictState == 1) {
         const int maxLength = std::max(t->matchCount, static_cast<int>(prefix.size()));
         (void)KVK_PutMaxKeyInfo(t->fh, t->keyMax.data(), maxLength);
@@ -440,8 +441,7 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
                                 ReadFlags(t));
   }
   if (length == kKvEndOfRange) return 1;
-  if (length == kKvFail)
-    return SessionError(t->session, static_cast<ErrorCode>(KVK_geterrno(t->fh) + 100));
+  if (length == kKvFail) return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
   if (length == kKvTruncated) length = size;
   SessionLog(t->session, false, "<fh=%s> KVK_read returns buffer=%s iRsz='%d'", t->name.c_str(),
              AsText(buffer.bytes.data(), length).c_str(), length);

@@ -80,7 +80,7 @@ ErrorCode ISAMGetData(TableRecord* t, int column, SQLSMALLINT cType, void* buffe
                       SQLLEN bufferSize, SQLLEN* outLength) {
   if (const ErrorCode rc = CheckTimeLimit(t)) return rc;
   if (t->pseudo) {
-    if (column != 0 || (t->rowCounter != 0 && t->rowCounter != 1)) return 4;
+    if (column != 0 || (t->rowCounter != 0 && t->rowCounter != 1)) return kMsgDatabaseError;
     ColumnDef text;
     text.length = 6;
     FieldValue value;
@@ -88,7 +88,7 @@ ErrorCode ISAMGetData(TableRecord* t, int column, SQLSMALLINT cType, void* buffe
     value.text = t->rowCounter == 0 ? "Piggly" : "Wiggly";
     return ConvertFieldValue(text, value, cType, buffer, bufferSize, outLength, {});
   }
-  if (column < 0 || column >= static_cast<int>(t->columns.size())) return 4;
+  if (column < 0 || column >= static_cast<int>(t->columns.size())) return kMsgDatabaseError;
   if (!t->slotsValid) LocateFields(t);
   const FieldSlot& slot = t->fieldSlots[static_cast<std::size_t>(t->columns[column].fieldSlot)];
   GetDataOptions options;

@@ -46,6 +46,9 @@ struct IsamSession {
   char remoteHost[101] = {};
   char remotePort[16] = {};
   ErrorCode lastError = 0;  ///< message id of the last storage error
+  /// The keyed-file library's own words on the last storage error ("korvala.ddf:12:
+  /// ..."); shown after the message line. Cleared when a storage operation starts.
+  std::string lastDetail;
   int cacheCapacity = 0;
   int cacheUsed = 0;
   /// CacheSize in bytes: the bookmark-store budget of each statement, at most
@@ -91,8 +94,16 @@ void NormalisePrefixList(char* list);
 void SessionLog(const IsamSession* session, bool detailed, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-/// Records a storage error: lastError = id; the message line goes into text
-/// (when given).
+/// Records a storage error: lastError = id; the message line, followed by the
+/// library's detail when there is one, goes into text (when given).
 ErrorCode SessionError(IsamSession* session, ErrorCode id, char* text = nullptr);
+
+/// Takes the library environment's last detailed message as the session's
+/// lastDetail and writes it to the debug log.
+void TakeLibraryDetail(IsamSession* session);
+
+/// The text a storage error shows: the message line of id, then " (" detail ")"
+/// when the session holds a detail for that error. Cut to kErrorTextSize - 1.
+void StorageMessage(const IsamSession* session, ErrorCode id, char* text);
 
 }  // namespace rz

@@ -83,9 +83,9 @@ ErrorCode CheckServerAccess(IsamSession* s) {
     const int result =
         kvk_callback.accessCheck(s->env, tryUser.c_str(), tryCompany.c_str(), s->password,
                                  s->directory, s->iniFile, host.c_str());
-    if (result == -3) return 27;
-    if (result == -2) return 20;
-    if (result == -1) return 5;
+    if (result == -3) return kMsgSecurityConfig;
+    if (result == -2) return kMsgUserLimit;
+    if (result == -1) return kMsgCommunication;
     if (result > 0) {
       s->accessRights = result;
       s->writeEnabled = (result & 0x202) ? 1 : 0;
@@ -106,7 +106,7 @@ ErrorCode CheckServerAccess(IsamSession* s) {
         step = 3;
         break;
       default:
-        return 19;
+        return kMsgDeniedByServer;
     }
   }
 }
@@ -158,11 +158,23 @@ void SessionLog(const IsamSession* session, bool detailed, const char* format, .
 
 ErrorCode SessionError(IsamSession* session, ErrorCode id, char* text) {
   session->lastError = id;
-  if (text) {
-    const char* line = MessageLine(id);
-    CopyText(text, kErrorTextSize, line ? line : "");
-  }
+  if (text) StorageMessage(session, id, text);
   return id;
+}
+
+void TakeLibraryDetail(IsamSession* session) {
+  char detail[kErrorTextSize] = {};
+  if (session->env == 0 || KVGetErrorText(session->env, detail, sizeof detail) <= 0) return;
+  session->lastDetail = detail;
+  SessionLog(session, false, "Keyed-file library: %s", detail);
+}
+
+void StorageMessage(const IsamSession* session, ErrorCode id, char* text) {
+  const char* line = MessageLine(id);
+  std::string message = line ? line : "";
+  if (session && session->lastError == id && !session->lastDetail.empty() && !message.empty())
+    message += " (" + session->lastDetail + ")";
+  CopyText(text, kErrorTextSize, message.c_str());
 }
 
 ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode, IsamSession** out,
@@ -171,8 +183,8 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
   messageText[0] = '\0';
   auto* s = new (std::nothrow) IsamSession{};
   if (!s) {
-    CopyText(messageText, kErrorTextSize, MessageLine(14));
-    return 14;
+    CopyText(messageText, kErrorTextSize, MessageLine(kMsgNoMemory));
+    return kMsgNoMemory;
   }
   s->typeCount = kSqlTypeCount;
   s->typeTable = kSqlTypes;
@@ -210,7 +222,7 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
   // Prompting needs a dialog, and this library shows none: a "?" value that would
   // open the logon dialog is answered as a cancelled logon.
   if (s->logonFlags == 0 && (IsPrompt(s->company) || IsPrompt(s->userId) || IsPrompt(s->password)))
-    return Fail(s, 18, messageText);
+    return Fail(s, kMsgAccessDenied, messageText);
 
   if (!s->userId[0]) {
     const std::string user = UserName();
@@ -229,17 +241,17 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
                   : cacheBytes >= kMaxCacheBytes ? kMaxCacheBytes
                                                  : static_cast<std::uint32_t>(cacheBytes);
   s->env = KVK_AllocEnv();
-  if (!s->env) return Fail(s, 14, messageText);
+  if (!s->env) return Fail(s, kMsgNoMemory, messageText);
   SetEnvironmentModes(s, settings, accessMode);
 
   if (s->remote) {
     (void)KVSetEnvMode(s->env, kKvModeHost, s->remoteHost);
     (void)KVSetEnvMode(s->env, kKvModePort, std::atoi(s->remotePort));
     const int connected = KVGetEnvMode(s->env, kKvModeConnect);
-    if (connected == kKvVersionConflict) return Fail(s, 6, messageText);
+    if (connected == kKvVersionConflict) return Fail(s, kMsgServerVersion, messageText);
     if (connected != 0) {
       if (s->logonFlags & kLogonReport) SessionLog(s, false, "Network connection error.");
-      return Fail(s, 5, messageText);
+      return Fail(s, kMsgCommunication, messageText);
     }
     const ErrorCode denied = CheckServerAccess(s);
     if (denied) return Fail(s, denied, messageText);
@@ -249,19 +261,29 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
   }
   SetEnvironmentModes(s, settings, accessMode);
 
+  // A local session without a definition file reads its tables from the data
+  // directory's dictionary: a directory that does not exist, is a file or has no
+  // dictionary would connect and fail every later statement.
+  if (!s->remote && !s->iniFile[0] && KVGetEnvMode(s->env, kKvModeDataCheck) != 0) {
+    TakeLibraryDetail(s);
+    return Fail(s, kMsgNoDictionary, messageText);
+  }
+
   const int version = KVGetEnvMode(s->env, kKvModeVersion);
   if (version / 10000 != kVersionFamily || version < kMinimumVersion)
-    return Fail(s, 25, messageText);
+    return Fail(s, kMsgLibraryVersion, messageText);
   if (s->remote && KVGetEnvMode(s->env, kKvModeServerCheck) == kKvVersionConflict)
-    return Fail(s, 26, messageText);
+    return Fail(s, kMsgServerTooOld, messageText);
   if (s->remote) s->logonFlags = s->logonFlags == 0 ? 4 : (s->logonFlags | 8);
 
   int logonId = 0;
   if (KVLogon(s->env, s->userId, s->company, s->password, s->sid, &s->logonFlags, s->directory, 0,
-              0, &logonId, s->logonReply) != 1)
-    return Fail(s, 145, messageText);
+              0, &logonId, s->logonReply) != 1) {
+    TakeLibraryDetail(s);
+    return Fail(s, kMsgLogonFailed, messageText);
+  }
   s->hLogon = KVRequestHandle(s->env, &logonId);
-  if (!s->hLogon) return Fail(s, 11, messageText);
+  if (!s->hLogon) return Fail(s, kMsgFileNotAccessible, messageText);
 
   *out = s;
   return 0;

@@ -42,14 +42,14 @@ int ReadTableColumns(IsamSession* session, TableDef* def) {
   const std::string dictPath = RemotePrefix(session) + def->dictPath;
   int count = 0;
   if (KVGetColumns(session->hLogon, dictPath.c_str(), 0, def->name.c_str(), &count) != 0) {
-    SessionError(session, 11);
+    SessionError(session, kMsgFileNotAccessible);
     return 0;
   }
   std::vector<KvColumnEntry> entries;
   try {
     entries.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
-    SessionError(session, 14);
+    SessionError(session, kMsgNoMemory);
     return 0;
   }
   for (int i = 0; i < count; ++i)
@@ -71,7 +71,7 @@ int ReadTableColumns(IsamSession* session, TableDef* def) {
     auto* c = new (std::nothrow) ColumnDef{};
     if (!c) {
       FreeColumnList(head);
-      SessionError(session, 14);
+      SessionError(session, kMsgNoMemory);
       return 0;
     }
     c->name = TextAt(e.name, sizeof e.name);
@@ -117,7 +117,7 @@ int ReadTableColumns(IsamSession* session, TableDef* def) {
     if (c->type == 'N' && c->subtype == 'I' && c->decimals != 0) {
       delete c;
       FreeColumnList(head);
-      SessionError(session, 15);
+      SessionError(session, kMsgTypeNotSupported);
       return 0;
     }
     if (c->type == 'B' || c->subtype == 'B' || (c->type == 'N' && c->subtype == 'I') ||

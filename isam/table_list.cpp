@@ -69,6 +69,7 @@ ErrorCode GetAccessibleTables(IsamSession* session, const char* name, int nameLe
   if (name) wanted.assign(name, nameLength < 0 ? std::strlen(name) : nameLength);
   if (!wanted.empty() && FindTableDef(session, wanted.c_str())) return 0;
 
+  session->lastDetail.clear();
   const std::string catalogs = CatalogList(session);
   int count = 0, error = 0;
   if (KVGetTables(session->hLogon, catalogs.c_str(), static_cast<int>(catalogs.size()), 0, 0, 0, 0,
@@ -77,13 +78,14 @@ ErrorCode GetAccessibleTables(IsamSession* session, const char* name, int nameLe
                "GetAccessibleTables: ERROR -> Cannot get a list of tables from the catalog(s) "
                "%s, error=%d",
                catalogs.c_str(), error);
+    TakeLibraryDetail(session);
     return 0;
   }
   std::vector<KvTableEntry> entries;
   try {
     entries.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
-    return SessionError(session, 14);
+    return SessionError(session, kMsgNoMemory);
   }
   int fetched = 0;
   while (fetched < count && KVFetchTable(session->hLogon, fetched, &entries[fetched]) >= 1)
@@ -94,7 +96,7 @@ ErrorCode GetAccessibleTables(IsamSession* session, const char* name, int nameLe
     e.name[sizeof e.name - 1] = e.path[sizeof e.path - 1] = e.dictPath[sizeof e.dictPath - 1] = 0;
     if (e.name[0] == '*') continue;
     TableDef* def = CreateTableDef(session, e.name, e.path, e.dictPath);
-    if (!def) return 14;
+    if (!def) return kMsgNoMemory;
     def->hasDictPath = e.dictPath[0] ? 1 : 0;
     def->trimFlag = e.trimFlag ? 1 : 0;
     def->sorted = e.sorted;
@@ -115,7 +117,7 @@ ErrorCode ISAMGetTableList(IsamSession* session, const char* pattern, int patter
                            TableList** out) {
   *out = nullptr;
   auto* list = new (std::nothrow) TableList{};
-  if (!list) return SessionError(session, 14);
+  if (!list) return SessionError(session, kMsgNoMemory);
   list->session = session;
   std::string text;
   if (pattern) text.assign(pattern, patternLength < 0 ? std::strlen(pattern) : patternLength);

@@ -67,7 +67,10 @@ int OpenKeyedFile(StorageContext* context, IsamSession* session, TableDef* def,
     }
   }
   *libraryError = fh < 0 ? error : 0;
-  if (fh < 0 && error) session->lastError = static_cast<ErrorCode>(error + 100);
+  if (fh < 0 && error) {
+    session->lastError = LibraryMessage(error);
+    TakeLibraryDetail(session);
+  }
   return fh;
 }
 
@@ -140,9 +143,10 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
                         int /*ignored*/, TableRecord** out) {
   *out = nullptr;
   session->lastError = 0;
+  session->lastDetail.clear();
   if (CompareNoCase(name, kPseudoTable) == 0) {
     TableRecord* table = NewTableRecord(context, session, name);
-    if (!table) return SessionError(session, 14);
+    if (!table) return SessionError(session, kMsgNoMemory);
     table->pseudo = true;
     table->fh = 0;
     ColumnDescriptor column;
@@ -153,7 +157,7 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
     *out = table;
     return 0;
   }
-  if (CompareNoCase(name, "MSysConf") == 0) return SessionError(session, 12);
+  if (CompareNoCase(name, "MSysConf") == 0) return SessionError(session, kMsgTableNotAccessible);
 
   TableDef* def = FindTableDef(session, name);
   if (!def) {
@@ -161,7 +165,7 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
     if (rc) return rc;
     def = FindTableDef(session, name);
   }
-  if (!def) return SessionError(session, 12);
+  if (!def) return SessionError(session, kMsgTableNotAccessible);
 
   // The file: every candidate path in turn until one opens.
   const std::string base =
@@ -172,7 +176,7 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
       SessionLog(session, false,
                  "Unable to resolve pathname for the requested table: %s. Base directory: %s", name,
                  base.c_str());
-      return SessionError(session, 11);
+      return SessionError(session, kMsgFileNotAccessible);
     }
   }
   int fh = -1, libraryError = 0;
@@ -181,25 +185,26 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
     fh = OpenKeyedFile(context, session, def, candidate, session->readOnlyMode != 0, &libraryError);
     opened = candidate;
     if (fh >= 0) break;
-    // A busy file, an unsupported request or a password that no saved one
-    // answers ends the search.
-    if (libraryError == kKvErrBusy || libraryError == kKvErrNotSupported ||
-        libraryError == kKvErrPassword)
-      return SessionError(session, static_cast<ErrorCode>(libraryError + 100));
+    // Only a file that is not there sends the search on: a file that exists but
+    // does not open (damaged, busy, locked by a password, no permission) ends it
+    // with its own error, rather than opening a file of the same name elsewhere.
+    if (libraryError != kKvErrNoFile)
+      return SessionError(session,
+                          libraryError ? LibraryMessage(libraryError) : kMsgFileNotAccessible);
   }
   if (!def->keyless && fh < 0) {
-    SessionLog(
-        session, false, "Unable to open '%s'\r\nstatus = %s, err code=%d", opened.c_str(),
-        libraryError ? MessageTextOf(static_cast<ErrorCode>(libraryError + 100)).c_str() : "",
-        libraryError);
-    return SessionError(session, libraryError ? static_cast<ErrorCode>(libraryError + 100) : 11);
+    SessionLog(session, false, "Unable to open '%s'\r\nstatus = %s, err code=%d", opened.c_str(),
+               libraryError ? MessageTextOf(LibraryMessage(libraryError)).c_str() : "",
+               libraryError);
+    return SessionError(session,
+                        libraryError ? LibraryMessage(libraryError) : kMsgFileNotAccessible);
   }
 
   if (fh >= 0) {
     if (!def->keyInfo) def->keyInfo = GetFileInfo(fh, session);
     if (!def->keyInfo) {
       KVK_close(fh);
-      return SessionError(session, 14);
+      return SessionError(session, kMsgNoMemory);
     }
     const KvFileInfo& file = def->keyInfo->fileInfo;
     def->primaryKeyLength = def->keyInfo->primaryKeyLength;
@@ -221,13 +226,13 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
   }
   if (!def->columns) {
     if (fh >= 0) KVK_close(fh);
-    return SessionError(session, 8);
+    return SessionError(session, kMsgNoDictionary);
   }
 
   TableRecord* table = NewTableRecord(context, session, name);
   if (!table) {
     if (fh >= 0) KVK_close(fh);
-    return SessionError(session, 14);
+    return SessionError(session, kMsgNoMemory);
   }
   table->def = def;
   table->fh = fh;

@@ -15,7 +15,7 @@ using namespace rz::kv;
 
 namespace {
 
-constexpr const char* kDictionaryName = "korvala.ddf";
+constexpr const char* kDictionaryName = kKvDictionaryName;
 
 bool IsDirectory(const std::string& path) {
   struct stat st;

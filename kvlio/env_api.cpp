@@ -1,6 +1,9 @@
 // Environments, modes, logon and the callback table. A local logon always
 // succeeds; a file server (modes 12-14, 23) is not reachable yet, so connecting
 // to one answers a network error.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +89,31 @@ int KVSetEnvMode(int env, int mode, const char* value) {
   return 0;
 }
 
+namespace {
+
+// The data directory must be a folder with a dictionary in it.
+int CheckDataDirectory(EnvState* state) {
+  const std::string dir = state->TextMode(kKvModeDirectory);
+  const std::string shown = dir.empty() ? std::string(".") : dir;
+  struct stat st {};
+  if (stat(shown.c_str(), &st) != 0) {
+    state->SetMessage("data directory '" + shown + "': " + std::strerror(errno));
+    return -1;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    state->SetMessage("data directory '" + shown + "' is not a folder");
+    return -2;
+  }
+  const std::string dictionary = shown + "/" + kKvDictionaryName;
+  if (stat(dictionary.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    state->SetMessage("data directory '" + shown + "' holds no " + kKvDictionaryName);
+    return -3;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int KVGetEnvMode(int env, int mode) {
   auto state = FindEnv(env);
   if (!state) return -1;
@@ -98,6 +126,8 @@ int KVGetEnvMode(int env, int mode) {
       state->SetMessage("connect: the file server '" + state->TextMode(kKvModeHost) +
                         "' is not reachable");
       return -kKvErrNetwork;
+    case kKvModeDataCheck:
+      return CheckDataDirectory(state.get());
     default:
       break;
   }

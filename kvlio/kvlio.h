@@ -93,6 +93,12 @@ inline constexpr int kKvModePassword = 18;     ///< text: session password
 inline constexpr int kKvModeSid = 19;          ///< text: SID, replaces "%S$" in paths
 inline constexpr int kKvModeCacheSize = 22;    ///< int: cache size in megabytes
 inline constexpr int kKvModeCompression = 23;  ///< int: compress server traffic
+/// File name of the data dictionary in a data directory.
+inline constexpr const char* kKvDictionaryName = "korvala.ddf";
+/// get: checks the data directory (mode 6): 0 it is a folder holding a dictionary,
+/// -1 it does not exist or cannot be read, -2 it is not a folder, -3 it holds no
+/// dictionary. The environment's message says which.
+inline constexpr int kKvModeDataCheck = 24;
 
 /// Version answered by mode 10: 4.20, build 1000.
 inline constexpr int kKvLibraryVersion = 4201000;

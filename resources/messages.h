@@ -25,6 +25,50 @@ inline constexpr int kLineState2 = 0;
 inline constexpr int kLineState3 = 6;
 inline constexpr int kLineText = 12;
 
+// Storage-layer codes, 1-27: the storage layer's own messages.
+inline constexpr ErrorCode kMsgNoData = 1;               // "No data found"
+inline constexpr ErrorCode kMsgDataTruncated = 2;        // "Data truncated", a warning
+inline constexpr ErrorCode kMsgNotSupported = 3;         // "Not supported"
+inline constexpr ErrorCode kMsgDatabaseError = 4;        // "Korvala ODBC Database error"
+inline constexpr ErrorCode kMsgCommunication = 5;        // "ISAM communication error"
+inline constexpr ErrorCode kMsgServerVersion = 6;        // client and server versions conflict
+inline constexpr ErrorCode kMsgNoDictionary = 8;         // "No data dictionary found ..."
+inline constexpr ErrorCode kMsgInvalidDate = 9;          // "Invalid Date contents"
+inline constexpr ErrorCode kMsgSignonFailure = 10;       // "Signon failure"
+inline constexpr ErrorCode kMsgFileNotAccessible = 11;   // "Physical File is not accessible"
+inline constexpr ErrorCode kMsgTableNotAccessible = 12;  // "Table is not accessible"
+inline constexpr ErrorCode kMsgNoPrimaryKey = 13;        // "Unable to determine file primary key"
+inline constexpr ErrorCode kMsgNoMemory = 14;            // "Unable to allocate memory ..."
+inline constexpr ErrorCode kMsgTypeNotSupported = 15;    // "Data type is not supported ..."
+inline constexpr ErrorCode kMsgWriteNotEnabled = 16;     // "Write mode access is not enabled ..."
+inline constexpr ErrorCode kMsgIntegrity = 17;           // "Integrity constraint violation"
+inline constexpr ErrorCode kMsgAccessDenied = 18;        // "Access Denied"
+inline constexpr ErrorCode kMsgDeniedByServer = 19;      // "... by Server Administrator"
+inline constexpr ErrorCode kMsgUserLimit = 20;           // maximum user count reached
+inline constexpr ErrorCode kMsgNullKey = 21;             // "Primary key can't contain a NULL value"
+inline constexpr ErrorCode kMsgNumberMismatch = 22;      // "Number doesn't match the definition."
+inline constexpr ErrorCode kMsgLibraryVersion = 25;      // driver and library versions conflict
+inline constexpr ErrorCode kMsgServerTooOld = 26;        // "Server version is below driver version"
+inline constexpr ErrorCode kMsgSecurityConfig = 27;      // "Security configuration is invalid"
+
+// Keyed-file library codes, 100-197: the library's error number plus kMsgLibrary.
+inline constexpr ErrorCode kMsgLibrary = 100;              // "Basic error within KVKIO routines"
+inline constexpr ErrorCode kMsgFileNotFound = 101;         // "Unable to locate and open ..."
+inline constexpr ErrorCode kMsgKeyNotFound = 103;          // "Unable to locate record ..."
+inline constexpr ErrorCode kMsgEndOfFile = 104;            // "Logical end of file ..."
+inline constexpr ErrorCode kMsgFileBusy = 123;             // the file is locked by another user
+inline constexpr ErrorCode kMsgDuplicateKey = 126;         // "Duplicate key not allowed"
+inline constexpr ErrorCode kMsgPasswordIncorrect = 131;    // "File error : Password Incorrect"
+inline constexpr ErrorCode kMsgNetwork = 143;              // "Network error"
+inline constexpr ErrorCode kMsgLogonFailed = 145;          // "Logon failed"
+inline constexpr ErrorCode kMsgFeatureNotSupported = 146;  // "Feature is not supported"
+inline constexpr ErrorCode kMsgUnknown = 197;              // "Unknown error"
+
+/// The message of a keyed-file library error number.
+constexpr ErrorCode LibraryMessage(int libraryError) {
+  return static_cast<ErrorCode>(kMsgLibrary + libraryError);
+}
+
 // The driver's own codes, 1001-1090, named for the failure they report.
 inline constexpr ErrorCode kErrMemory = 1001;              // S1001
 inline constexpr ErrorCode kErrTruncated = 1002;           // 01004, a warning

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,11 +21,17 @@ class ConnectTest : public ::testing::Test {
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/rz-e2e-data-XXXXXX";
     dataDir_ = mkdtemp(pattern);
+    // A data directory is a folder with a dictionary; an empty one has no tables.
+    std::FILE* dictionary = std::fopen((dataDir_ + "/korvala.ddf").c_str(), "w");
+    if (dictionary) std::fclose(dictionary);
     WriteOdbcIni(std::string("[Sample]\nDriver = ") + kDriverName + "\nDirectory = " + dataDir_ +
                  "\nUID = clerk\nCacheSize = 2\n\n[NoData]\nDriver = " + kDriverName +
                  "\nDescription = neither directory nor definition file\n");
   }
-  static void TearDownTestSuite() { rmdir(dataDir_.c_str()); }
+  static void TearDownTestSuite() {
+    unlink((dataDir_ + "/korvala.ddf").c_str());
+    rmdir(dataDir_.c_str());
+  }
   static std::string dataDir_;
 };
 std::string ConnectTest::dataDir_;
@@ -90,6 +97,34 @@ TEST_F(ConnectTest, CompletedStringOneCharacterShort) {
   EXPECT_EQ(out, full.substr(0, full.size() - 1));
 }
 
+// A Directory that does not exist, is a file or holds no dictionary fails the
+// connect with message 8, whose text says what is wrong with the folder.
+TEST_F(ConnectTest, DirectoryWithoutDictionaryFailsTheConnect) {
+  char pattern[] = "/tmp/rz-e2e-empty-XXXXXX";
+  const std::string empty = mkdtemp(pattern);
+  const struct {
+    std::string directory;
+    std::string detail;
+  } cases[] = {
+      {empty + "/missing", "No such file or directory"},
+      {dataDir_ + "/korvala.ddf", "is not a folder"},
+      {empty, "holds no korvala.ddf"},
+  };
+  for (const auto& c : cases) {
+    Client client;
+    EXPECT_EQ(
+        client.DriverConnect(std::string("DRIVER=") + kDriverName + ";Directory=" + c.directory),
+        SQL_ERROR)
+        << c.directory;
+    const Diagnostic d = client.Diag();
+    EXPECT_EQ(d.native, 8) << c.directory;
+    EXPECT_NE(d.message.find("No data dictionary found for specified database"), std::string::npos)
+        << d.message;
+    EXPECT_NE(d.message.find(c.detail), std::string::npos) << d.message;
+  }
+  rmdir(empty.c_str());
+}
+
 TEST_F(ConnectTest, ConnectFailuresReadThroughTheDriverManager) {
   Client c;
   EXPECT_EQ(c.DriverConnect("DSN=NoData"), SQL_ERROR);
@@ -136,6 +171,10 @@ namespace {
 TEST(ConfigDsn, AddAndRemoveThroughTheInstaller) {
   char dir[] = "/tmp/rz-e2e-config-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dictionary = std::string(dir) + "/korvala.ddf";
+  std::FILE* f = std::fopen(dictionary.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
   const std::string add = std::string("DSN=Added") + '\0' + "Directory=" + dir + '\0' + '\0';
   ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kDriverName, add.c_str()));
   {
@@ -146,6 +185,7 @@ TEST(ConfigDsn, AddAndRemoveThroughTheInstaller) {
   ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, kDriverName, remove.c_str()));
   const std::string nameless = std::string("Directory=/x") + '\0' + '\0';
   EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, kDriverName, nameless.c_str()));
+  unlink(dictionary.c_str());
   rmdir(dir);
 }
 

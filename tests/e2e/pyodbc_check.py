@@ -12,6 +12,7 @@ DRIVER = "Korvala ODBC Driver"
 
 def main():
     data = tempfile.mkdtemp(prefix="rz-pyodbc-")
+    open(os.path.join(data, "korvala.ddf"), "w").close()  # a dictionary with no tables
     ini = os.environ["ODBCINI"]
     with open(ini, "w") as f:
         f.write(f"[PySample]\nDriver = {DRIVER}\nDirectory = {data}\n")
@@ -43,6 +44,7 @@ def main():
         if e.args[0] != "08001" or "Unable to connect" not in e.args[1]:
             failures.append(f"unexpected error: {e}")
 
+    os.unlink(os.path.join(data, "korvala.ddf"))
     os.rmdir(data)
     for f in failures:
         print("FAIL:", f)

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "isam/calendar.h"
-#include "isam/storage_codes.h"
 #include "tests/unit/isam/column_fixture.h"
 
 namespace rz {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "isam/storage_codes.h"
 #include "tests/unit/isam/column_fixture.h"
 
 namespace rz {

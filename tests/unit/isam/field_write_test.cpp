@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "isam/field_value.h"
-#include "isam/storage_codes.h"
 #include "tests/unit/isam/column_fixture.h"
 
 namespace rz {

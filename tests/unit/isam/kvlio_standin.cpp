@@ -179,6 +179,8 @@ int KVGetEnvMode(int, int mode) {
       return Library().connectResult;
     case kKvModeServerCheck:
       return Library().serverCheck;
+    case kKvModeDataCheck:
+      return 0;
     default:
       return -1;
   }
@@ -200,6 +202,10 @@ int KVLogoff(int, const char*, const char*, const char*, const char*, int*, int*
 }
 int KVFreeHandle(int) {
   ++Library().freedHandles;
+  return 0;
+}
+int KVGetErrorText(int, char* buffer, int size) {
+  if (size > 0) buffer[0] = '\0';
   return 0;
 }
 int KVGetTables(int, const char* catalogs, int length, int, int, int, int, int, int* count,

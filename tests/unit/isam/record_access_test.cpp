@@ -313,3 +313,28 @@ TEST_F(RecordAccessTest, PseudoTableHasTwoRows) {
 
 }  // namespace
 }  // namespace rz
+
+namespace rz {
+namespace {
+
+// A dictionary the library cannot read: the table is not accessible, and the
+// message says where the dictionary is wrong.
+TEST_F(RecordAccessTest, DictionaryErrorsCarryTheLibraryDetail) {
+  std::FILE* f = std::fopen((dir + "/korvala.ddf").c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs("[table BROKEN\n", f);
+  std::fclose(f);
+  TableRecord* t = nullptr;
+  EXPECT_EQ(ISAMOpenTable(&stmt, conn.session, "OTHER", 0, &t), kMsgTableNotAccessible);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_NE(conn.session->lastDetail.find("korvala.ddf:"), std::string::npos)
+      << conn.session->lastDetail;
+  char text[kErrorTextSize] = {};
+  StorageMessage(conn.session, conn.session->lastError, text);
+  EXPECT_NE(std::string(text).find("Table is not accessible (" + conn.session->lastDetail + ")"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace rz

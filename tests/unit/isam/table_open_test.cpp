@@ -97,11 +97,25 @@ TEST_F(TableOpenTest, BusyOrUnsupportedStopsTheSearch) {
 
 TEST_F(TableOpenTest, NothingOpensGivesTheLastLibraryError) {
   Library().files.clear();
-  Library().openError = kKvErrCannotOpen;
-  EXPECT_EQ(Open(), 101);
+  Library().openError = kKvErrNoFile;
+  EXPECT_EQ(Open(), 133);
   // /data/orders.kv, then the path as given.
   EXPECT_EQ(Library().opens.size(), 2u);
-  EXPECT_EQ(conn.session->lastError, 101);
+  EXPECT_EQ(conn.session->lastError, 133);
+}
+
+// A file that is there but does not open (damaged, no permission) ends the search:
+// the same name further on is another database's table.
+TEST_F(TableOpenTest, AFileThatFailsToOpenEndsTheSearch) {
+  std::strcpy(settings.prefix, "/p1,/p2");
+  Library().files["/p2/orders.kv"] = Library().files["/data/orders.kv"];
+  for (const int error : {kKvErrCannotOpen, kKvErrHeader, kKvErrBusy}) {
+    Library().opens.clear();
+    Library().openErrors["/p1/orders.kv"] = error;
+    EXPECT_EQ(Open(), LibraryMessage(error));
+    EXPECT_EQ(Library().opens.size(), 1u);
+    EXPECT_EQ(table, nullptr);
+  }
 }
 
 TEST_F(TableOpenTest, UnknownAndReservedTables) {
