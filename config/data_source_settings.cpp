@@ -295,6 +295,23 @@ bool SectionHasDriver(const char* section) {
          driver[0] != '\0';
 }
 
+// False when a value to be written to a section holds a line break: the
+// section file is line-based, and the rest of the value would be read as keys
+// or sections of their own.
+bool FitsOneLine(const DataSourceSettings& settings) {
+  const auto oneLine = [](const char* name, const char* value) {
+    if (!std::strpbrk(value, "\r\n")) return true;
+    DebugLogF("Data source setting %s refused: it holds a line break", name);
+    return false;
+  };
+  if (!oneLine("DSN", settings.dataSourceName) ||
+      !oneLine(kDriverKey.name, FieldOf(settings, kDriverKey)))
+    return false;
+  for (const auto& t : kTextKeys)
+    if (!oneLine(t.name, FieldOf(settings, t))) return false;
+  return true;
+}
+
 // Makes room for a data source of this name: an existing one is replaced (with
 // no window there is no one to ask).
 bool ReplaceExisting(const char* name) {
@@ -374,6 +391,7 @@ int ParseAttributes(void* /*window*/, const char* attributes, DataSourceSettings
       return InstallerRemoveDsn(settings->requestedName) ? 1 : 0;
     case kRequestAdd:
       UnsetNumbersToZero(settings);
+      if (!FitsOneLine(*settings)) return 0;
       if (!ReplaceExisting(settings->dataSourceName)) return 0;
       if (!InstallerWriteDsn(settings->dataSourceName, settings->driverName)) return 0;
       return WriteAllKeys(*settings) ? 1 : 0;
@@ -383,6 +401,7 @@ int ParseAttributes(void* /*window*/, const char* attributes, DataSourceSettings
         return 0;
       UnsetNumbersToZero(settings);
       if (request == kRequestDriverConnect) return 1;
+      if (!FitsOneLine(*settings)) return 0;
       if (CompareNoCase(settings->dataSourceName, settings->requestedName) != 0) {
         if (!ReplaceExisting(settings->dataSourceName)) return 0;
         if (!InstallerRemoveDsn(settings->requestedName)) return 0;

@@ -72,7 +72,8 @@ inline constexpr const char* kOdbcIni = "ODBC.INI";
 /// parent window; this library opens no dialogs. Returns 1 on success, 0 on
 /// failure or refusal: an empty key, an unclosed brace or text after a closing
 /// one, or a value (given or completed from the section) longer than its field,
-/// in which case tooLongKey names the key and nothing is written.
+/// in which case tooLongKey names the key and nothing is written. ConfigDSN
+/// also refuses a value with a line break, which the section file cannot hold.
 [[nodiscard]] int ParseAttributes(void* window, const char* attributes,
                                   DataSourceSettings* settings, int promptMode);
 

@@ -236,6 +236,12 @@ TEST_F(SettingsTest, TooLongValuesFromTheSectionAndInConfigDsn) {
   EXPECT_EQ(Section("Long", "Directory"), std::string(140, 'd'));
   EXPECT_EQ(Section("Long", "Description"), "<none>");
 
+  // A line break would let a value write keys or sections of its own.
+  const char injected[] = "DSN=Orders4\0Description={x\n[Evil]\nDriver=/evil.so}\0";
+  EXPECT_EQ(ConfigDSN(nullptr, kRequestAdd, "Korvala ODBC Driver", injected), 0);
+  EXPECT_EQ(Section("Orders4", "Driver"), "<none>");
+  EXPECT_EQ(Section("Evil", "Driver"), "<none>");
+
   // Attribute lists take braces and blanks as connection strings do.
   const char braced[] = "DSN = Orders3\0PWD={a;b}}}\0 Directory = /d \0";
   ASSERT_EQ(ConfigDSN(nullptr, kRequestAdd, "Korvala ODBC Driver", braced), 1);
