@@ -47,6 +47,10 @@ struct DataSourceSettings {
   char remoteHost[101] = {};
   char remotePort[16] = {};
   std::uint32_t modified = 0;
+  /// The key of the first value that did not fit its field, when ReadDataSource
+  /// or ParseAttributes refused the record for it; null otherwise.
+  const char* tooLongKey = nullptr;
+  std::uint16_t tooLongLimit = 0;  ///< the most characters that key's field holds
 };
 
 /// The section file that holds data sources, as the installer functions name it.
@@ -54,27 +58,36 @@ inline constexpr const char* kOdbcIni = "ODBC.INI";
 
 /// Fills a record for SQLConnect from the data source's section; the user and
 /// password arguments win over the section when they are not empty. Lengths
-/// follow ODBC: SQL_NTS for zero-terminated, other negatives count as 0.
-void ReadDataSource(DataSourceSettings* settings, const char* dsn, int dsnLength, const char* uid,
-                    int uidLength, const char* pwd, int pwdLength);
+/// follow ODBC: SQL_NTS for zero-terminated, other negatives count as 0. A value
+/// (argument or section text) longer than its field is not cut: the record is
+/// refused with false and tooLongKey names the key.
+[[nodiscard]] bool ReadDataSource(DataSourceSettings* settings, const char* dsn, int dsnLength,
+                                  const char* uid, int uidLength, const char* pwd, int pwdLength);
 
 /// Fills a record from a connection string (';'-separated) or, for the ConfigDSN
 /// requests, an attribute list (zero-separated, ending with an empty element);
 /// completes it from the named section and, for ConfigDSN, writes or removes the
-/// data source. `window` is the caller's parent window; this library opens no
-/// dialogs. Returns 1 on success, 0 on failure or refusal.
-int ParseAttributes(void* window, const char* attributes, DataSourceSettings* settings,
-                    int promptMode);
+/// data source. In both, blanks around keys and around "=" are ignored and a
+/// value may be braced ("{a;b}", "}}" for a "}" inside). `window` is the caller's
+/// parent window; this library opens no dialogs. Returns 1 on success, 0 on
+/// failure or refusal: an empty key, an unclosed brace or text after a closing
+/// one, or a value (given or completed from the section) longer than its field,
+/// in which case tooLongKey names the key and nothing is written. ConfigDSN
+/// also refuses a value with a line break, which the section file cannot hold.
+[[nodiscard]] int ParseAttributes(void* window, const char* attributes,
+                                  DataSourceSettings* settings, int promptMode);
 
 /// Writes every key of the record into the data source's section; false when an
 /// installer call fails.
-bool WriteAllKeys(const DataSourceSettings& settings);
+[[nodiscard]] bool WriteAllKeys(const DataSourceSettings& settings);
 
-/// The connection string given back by SQLDriverConnect.
+/// The connection string given back by SQLDriverConnect; a value that would not
+/// read back the same unbraced is braced.
 std::string CompletedConnectionString(const DataSourceSettings& settings);
 
 /// ConfigDSN: request and driver description into a record, then ParseAttributes
 /// with prompt mode 2. Returns 1 (TRUE) or 0 (FALSE).
-int ConfigDSN(void* window, std::uint16_t request, const char* driver, const char* attributes);
+[[nodiscard]] int ConfigDSN(void* window, std::uint16_t request, const char* driver,
+                            const char* attributes);
 
 }  // namespace rz

@@ -4,6 +4,7 @@
 // statements but keeps the session until the next connect or the free.
 #include "driver/connect.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,16 @@ SQLRETURN OpenSession(ConnRecord* conn, const DataSourceSettings& settings) {
   return SQL_SUCCESS;
 }
 
+// A setting longer than its field: 1014 with the key and its limit as the
+// argument, so that the message names what to shorten.
+SQLRETURN RefuseTooLong(ConnRecord* conn, const DataSourceSettings& settings) {
+  char arg[96];
+  std::snprintf(arg, sizeof arg, "%s (at most %u characters)", settings.tooLongKey,
+                static_cast<unsigned>(settings.tooLongLimit));
+  PostError(conn, kErrTokenTooLarge, arg);
+  return SQL_ERROR;
+}
+
 void TakeSessionValues(ConnRecord* conn) {
   conn->autocommit = 1;
   conn->txnIsolation = static_cast<std::uint32_t>(conn->session->txnIsolation);
@@ -54,7 +65,8 @@ SQLRETURN SQLConnect(ConnRecord* conn, const char* dsn, SQLSMALLINT dsnLength, c
     return SQL_ERROR;
   }
   DataSourceSettings settings;
-  ReadDataSource(&settings, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+  if (!ReadDataSource(&settings, dsn, dsnLength, uid, uidLength, pwd, pwdLength))
+    return RefuseTooLong(conn, settings);
   std::memcpy(conn->dataSourceName, settings.dataSourceName, sizeof conn->dataSourceName);
   CloseOldSession(conn);
   if (OpenSession(conn, settings) != SQL_SUCCESS) {
@@ -75,6 +87,7 @@ SQLRETURN SQLDriverConnect(ConnRecord* conn, void* window, const char* connStrIn
   DataSourceSettings settings;
   settings.request = kRequestDriverConnect;
   if (!ParseAttributes(window, connStrIn ? connStrIn : "", &settings, completion)) {
+    if (settings.tooLongKey) return RefuseTooLong(conn, settings);
     PostError(conn, kErrInvalidConnString);
     return SQL_NO_DATA;
   }

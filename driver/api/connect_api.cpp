@@ -1,4 +1,7 @@
 // Exported connection functions.
+#include <cstring>
+#include <string>
+
 #include "driver/connect.h"
 #include "driver/entry.h"
 
@@ -17,15 +20,24 @@ RZ_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC hdbc, SQLCHAR* szDSN, SQLSMALLINT
 }
 
 RZ_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn,
-                                             SQLSMALLINT /*cbConnStrIn*/, SQLCHAR* szConnStrOut,
+                                             SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
                                              SQLSMALLINT cbConnStrOutMax,
                                              SQLSMALLINT* pcbConnStrOut,
                                              SQLUSMALLINT fDriverCompletion) {
-  // The input string is read to its terminating zero.
-  return Enter<ConnRecord>(hdbc, [&](ConnRecord* conn) {
-    return rz::SQLDriverConnect(conn, hwnd, reinterpret_cast<const char*>(szConnStrIn),
-                                reinterpret_cast<char*>(szConnStrOut), cbConnStrOutMax,
-                                pcbConnStrOut, fDriverCompletion);
+  // The input is cbConnStrIn bytes long, or runs to its zero for SQL_NTS (a zero
+  // inside the given length ends it too); the driver reads a terminated copy.
+  return Enter<ConnRecord>(hdbc, [&](ConnRecord* conn) -> SQLRETURN {
+    if (cbConnStrIn < 0 && cbConnStrIn != SQL_NTS) {
+      PostError(conn, kErrAttributeValue);  // no line of its own for HY090
+      return SQL_ERROR;
+    }
+    const auto* in = reinterpret_cast<const char*>(szConnStrIn);
+    std::string text;
+    if (in)
+      text.assign(in, cbConnStrIn == SQL_NTS ? std::strlen(in)
+                                             : strnlen(in, static_cast<std::size_t>(cbConnStrIn)));
+    return rz::SQLDriverConnect(conn, hwnd, text.c_str(), reinterpret_cast<char*>(szConnStrOut),
+                                cbConnStrOutMax, pcbConnStrOut, fDriverCompletion);
   });
 }
 

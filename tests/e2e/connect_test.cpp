@@ -1,13 +1,18 @@
 // Connections through the unixODBC Driver Manager: SQLConnect by data source,
 // SQLDriverConnect by driver name and by data source, the completed connection
-// string, connection state errors and driver information, all read back through
-// the Driver Manager's own diagnostics.
+// string, input lengths and braced values, settings too long for their fields,
+// connection state errors and driver information, all read back through the
+// Driver Manager's own diagnostics.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <odbcinst.h>
 
@@ -26,11 +31,13 @@ class ConnectTest : public ::testing::Test {
     if (dictionary) std::fclose(dictionary);
     WriteOdbcIni(std::string("[Sample]\nDriver = ") + kDriverName + "\nDirectory = " + dataDir_ +
                  "\nUID = clerk\nCacheSize = 2\n\n[NoData]\nDriver = " + kDriverName +
-                 "\nDescription = neither directory nor definition file\n");
+                 "\nDescription = neither directory nor definition file\n\n[LongDir]\nDriver = " +
+                 kDriverName + "\nDirectory = " + LongPath(140) + "\n");
   }
-  static void TearDownTestSuite() {
-    unlink((dataDir_ + "/korvala.ddf").c_str());
-    rmdir(dataDir_.c_str());
+  static void TearDownTestSuite() { std::filesystem::remove_all(dataDir_); }
+  // A path under the data folder, `length` characters long.
+  static std::string LongPath(std::size_t length) {
+    return dataDir_ + "/" + std::string(length - dataDir_.size() - 1, 'x');
   }
   static std::string dataDir_;
 };
@@ -123,6 +130,110 @@ TEST_F(ConnectTest, DirectoryWithoutDictionaryFailsTheConnect) {
     EXPECT_NE(d.message.find(c.detail), std::string::npos) << d.message;
   }
   rmdir(empty.c_str());
+}
+
+// The input string is read for the length given; nothing after it counts.
+TEST_F(ConnectTest, DriverConnectReadsTheGivenLength) {
+  const std::string text = "DSN=Sample;UID=boss";
+  std::vector<SQLCHAR> in(text.begin(), text.end());
+  for (const char c : std::string("XYZ;UID=other")) in.push_back(static_cast<SQLCHAR>(c));
+  Client c;
+  char out[256] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(
+      SQLDriverConnect(c.dbc, nullptr, in.data(), static_cast<SQLSMALLINT>(text.size()),
+                       reinterpret_cast<SQLCHAR*>(out), sizeof out, &length, SQL_DRIVER_NOPROMPT),
+      SQL_SUCCESS)
+      << c.Diag().message;
+  EXPECT_EQ(std::string(out),
+            "DSN=Sample;UID=boss;Directory=" + dataDir_ + ";CacheSize=2;SERVER=TqlEfhJcbopq");
+
+  // A negative length other than SQL_NTS is refused (here by the Driver Manager).
+  Client d;
+  EXPECT_EQ(
+      SQLDriverConnect(d.dbc, nullptr, in.data(), -5, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+      SQL_ERROR);
+  EXPECT_EQ(d.Diag().state, "HY090");
+}
+
+// The driver's own answer to a negative length, called without the Driver
+// Manager: the library registered in the private odbcinst.ini, loaded directly.
+TEST_F(ConnectTest, DriverRefusesANegativeInputLength) {
+  char library[1024] = {};
+  ASSERT_GT(SQLGetPrivateProfileString(kDriverName, "Driver", "", library, sizeof library,
+                                       "ODBCINST.INI"),
+            0);
+  void* driver = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(driver, nullptr) << dlerror();
+  using AllocFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
+  using SetEnvFn = SQLRETURN (*)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+  using ConnectFn = SQLRETURN (*)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                  SQLSMALLINT*, SQLUSMALLINT);
+  using DiagFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*,
+                               SQLSMALLINT, SQLSMALLINT*);
+  using FreeFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE);
+  const auto alloc = reinterpret_cast<AllocFn>(dlsym(driver, "SQLAllocHandle"));
+  const auto setEnv = reinterpret_cast<SetEnvFn>(dlsym(driver, "SQLSetEnvAttr"));
+  const auto connect = reinterpret_cast<ConnectFn>(dlsym(driver, "SQLDriverConnect"));
+  const auto diag = reinterpret_cast<DiagFn>(dlsym(driver, "SQLGetDiagRec"));
+  const auto free = reinterpret_cast<FreeFn>(dlsym(driver, "SQLFreeHandle"));
+  ASSERT_TRUE(alloc && setEnv && connect && diag && free);
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  ASSERT_EQ(alloc(SQL_HANDLE_ENV, nullptr, &env), SQL_SUCCESS);
+  ASSERT_EQ(setEnv(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+            SQL_SUCCESS);
+  ASSERT_EQ(alloc(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+  std::string in = "DSN=Sample";
+  EXPECT_EQ(connect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), -5, nullptr, 0, nullptr,
+                    SQL_DRIVER_NOPROMPT),
+            SQL_ERROR);
+  SQLCHAR state[6] = {};
+  SQLCHAR message[256] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(diag(SQL_HANDLE_DBC, dbc, 1, state, &native, message, sizeof message, &length),
+            SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY024");
+  EXPECT_STREQ(reinterpret_cast<char*>(message), "[Korvala][ODBC Driver]Invalid attribute value.");
+  free(SQL_HANDLE_DBC, dbc);
+  free(SQL_HANDLE_ENV, env);
+  dlclose(driver);
+}
+
+TEST_F(ConnectTest, BracedValuesAndBlanksPassThroughTheDriverManager) {
+  Client c;
+  std::string out;
+  ASSERT_EQ(c.DriverConnect("DSN=Sample;PWD={x;y}}z};Company = ACME ", &out), SQL_SUCCESS)
+      << c.Diag().message;
+  EXPECT_EQ(out, "DSN=Sample;UID=clerk;PWD={x;y}}z};Directory=" + dataDir_ +
+                     ";Company=ACME;CacheSize=2;SERVER=TqlEfhJcbopq");
+  Client d;
+  EXPECT_EQ(d.DriverConnect("DSN=Sample;PWD={x;y"), SQL_NO_DATA);
+  EXPECT_NE(d.Diag().message.find("Invalid connection string"), std::string::npos);
+}
+
+// A setting too long for its field fails the connect and names the key; nothing
+// is opened or written under the cut name.
+TEST_F(ConnectTest, SettingsTooLongAreRefusedNamingTheKey) {
+  Client c;
+  EXPECT_EQ(c.Connect("LongDir"), SQL_ERROR);
+  Diagnostic d = c.Diag();
+  EXPECT_EQ(d.state, "42000");  // the Driver Manager's ODBC 3 name for 37000
+  EXPECT_NE(d.message.find("[Korvala][ODBC Driver]Lexical element too large: Directory (at most "
+                           "127 characters)"),
+            std::string::npos)
+      << d.message;
+
+  const std::string logFile = LongPath(128);
+  EXPECT_EQ(c.DriverConnect("DSN=Sample;Debug=1;LogFile=" + logFile), SQL_ERROR);
+  d = c.Diag();
+  EXPECT_NE(d.message.find("Lexical element too large: LogFile (at most 127 characters)"),
+            std::string::npos)
+      << d.message;
+  EXPECT_FALSE(std::filesystem::exists(logFile.substr(0, 127)));
+  // The handle is still usable.
+  EXPECT_EQ(c.Connect("Sample"), SQL_SUCCESS) << c.Diag().message;
 }
 
 TEST_F(ConnectTest, ConnectFailuresReadThroughTheDriverManager) {
