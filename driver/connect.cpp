@@ -26,7 +26,7 @@ void CloseOldSession(ConnRecord* conn) {
     (void)CloseCursor(stmt);
     DiscardTree(stmt);
   }
-  (void)ISAMClose(conn->session);
+  ISAMClose(conn->session);
   conn->session = nullptr;
 }
 

@@ -194,7 +194,7 @@ ErrorCode Write(const Digits& r, char* dest, std::size_t destSize) {
     }
   }
   dest[pos] = '\0';
-  return truncated ? kErrTruncated : 0;
+  return truncated ? kErrTruncated : ErrorCode{};
 }
 
 ErrorCode LoadPair(std::string_view a, std::string_view b, Digits* x, Digits* y) {

@@ -135,7 +135,7 @@ ErrorCode NormaliseDecimal(std::string_view source, char* dest, std::size_t dest
     for (std::size_t k = 1; k < pos && zero; ++k) zero = dest[k] == '0' || dest[k] == '.';
     if (zero) std::memmove(dest, dest + 1, pos);
   }
-  return truncated ? kErrTruncated : 0;
+  return truncated ? kErrTruncated : ErrorCode{};
 }
 
 int CompareMagnitude(std::string_view a, std::string_view b) {

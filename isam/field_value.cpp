@@ -339,7 +339,7 @@ ErrorCode ConvertFieldValue(const ColumnDef& column, const FieldValue& value, SQ
   const std::size_t copied = std::min(text.size(), room);
   std::memcpy(buffer, text.data(), copied);
   if (bufferSize > 0) static_cast<char*>(buffer)[copied] = '\0';
-  return copied < text.size() ? kMsgDataTruncated : 0;
+  return copied < text.size() ? kMsgDataTruncated : ErrorCode{};
 }
 
 ErrorCode GetFieldData(const ColumnDef& column, const std::uint8_t* data, std::size_t length,

@@ -231,7 +231,7 @@ ErrorCode WriteText(const ColumnDef& column, std::string_view text, std::string*
     value.resize(length, ' ');
   }
   *bytes = std::move(value);
-  return cut ? kMsgDataTruncated : 0;
+  return cut ? kMsgDataTruncated : ErrorCode{};
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void LocateFields(TableRecord* t) {
 ErrorCode CheckTimeLimit(const TableRecord* t) {
   const StorageContext* c = t->context;
   if (!c || c->queryTimeout == 0 || c->timeoutStart == 0) return 0;
-  return ClockSeconds() - c->timeoutStart > c->queryTimeout ? kErrTimeout : 0;
+  return ClockSeconds() - c->timeoutStart > c->queryTimeout ? kErrTimeout : ErrorCode{};
 }
 
 ErrorCode ISAMGetData(TableRecord* t, int column, SQLSMALLINT cType, void* buffer,

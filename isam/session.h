@@ -78,8 +78,8 @@ struct IsamSession {
 /// returned; on failure the message id, with no session left behind.
 [[nodiscard]] ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
                                  IsamSession** session, char* messageText);
-/// Logs off, frees the table definitions and the session. Returns 0.
-ErrorCode ISAMClose(IsamSession* session);
+/// Logs off, frees the table definitions and the session.
+void ISAMClose(IsamSession* session);
 
 /// "[rmt:host;port]" for a remote session, which names the file server in front
 /// of file and catalog names; empty for a local one.

@@ -113,9 +113,9 @@ ErrorCode CheckServerAccess(IsamSession* s) {
 
 // Records a failure, closes the session and returns its message id.
 ErrorCode Fail(IsamSession* s, ErrorCode id, char* messageText) {
-  SessionError(s, id, messageText);
+  const ErrorCode rc = SessionError(s, id, messageText);
   ISAMClose(s);
-  return id;
+  return rc;
 }
 
 }  // namespace
@@ -289,7 +289,7 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
   return 0;
 }
 
-ErrorCode ISAMClose(IsamSession* s) {
+void ISAMClose(IsamSession* s) {
   if (s->remote) s->logonFlags |= 0xC;
   int logonId = 0;
   if (s->env)
@@ -304,12 +304,11 @@ ErrorCode ISAMClose(IsamSession* s) {
     SessionLog(s, false, "ISAMClose");
   } else {
     const char* line = MessageLine(s->lastError);
-    SessionLog(s, false, "ISAMClose: <%d> %s", s->lastError,
+    SessionLog(s, false, "ISAMClose: <%d> %s", int{s->lastError},
                line && std::strlen(line) > kLineText ? line + kLineText : "");
   }
   s->lastError = 0;
   delete s;
-  return 0;
 }
 
 }  // namespace rz

@@ -6,8 +6,8 @@
 
 namespace rz {
 
-ErrorCode ISAMCloseTable(TableRecord* table) {
-  if (!table) return 0;
+void ISAMCloseTable(TableRecord* table) {
+  if (!table) return;
   SessionLog(table->session, false,
              "ISAMCloseTable: Closing table %s - %ld file reads, %ld re-reads, %ld writes, %ld "
              "removes",
@@ -18,7 +18,6 @@ ErrorCode ISAMCloseTable(TableRecord* table) {
   if (table->fh > 0) KVK_close(table->fh);
   CloseSpillFile(table);
   delete table;
-  return 0;
 }
 
 }  // namespace rz

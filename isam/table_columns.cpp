@@ -38,19 +38,17 @@ void InsertSorted(ColumnDef** head, ColumnDef* column) {
 
 }  // namespace
 
-int ReadTableColumns(IsamSession* session, TableDef* def) {
+ErrorCode ReadTableColumns(IsamSession* session, TableDef* def) {
   const std::string dictPath = RemotePrefix(session) + def->dictPath;
   int count = 0;
   if (KVGetColumns(session->hLogon, dictPath.c_str(), 0, def->name.c_str(), &count) != 0) {
-    SessionError(session, kMsgFileNotAccessible);
-    return 0;
+    return SessionError(session, kMsgFileNotAccessible);
   }
   std::vector<KvColumnEntry> entries;
   try {
     entries.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
-    SessionError(session, kMsgNoMemory);
-    return 0;
+    return SessionError(session, kMsgNoMemory);
   }
   for (int i = 0; i < count; ++i)
     if (KVFetchColumn(session->hLogon, i, &entries[i]) != 0) count = i;
@@ -65,14 +63,12 @@ int ReadTableColumns(IsamSession* session, TableDef* def) {
     if (e.length < 1) {
       SessionLog(session, false, "Definition of column %d is invalid", i + 1);
       FreeColumnList(head);
-      SessionError(session, kErrColumnDefinition);
-      return 0;
+      return SessionError(session, kErrColumnDefinition);
     }
     auto* c = new (std::nothrow) ColumnDef{};
     if (!c) {
       FreeColumnList(head);
-      SessionError(session, kMsgNoMemory);
-      return 0;
+      return SessionError(session, kMsgNoMemory);
     }
     c->name = TextAt(e.name, sizeof e.name);
     if (e.flags & kKvColFlagNote) c->note = TextAt(e.note, sizeof e.note);
@@ -117,8 +113,7 @@ int ReadTableColumns(IsamSession* session, TableDef* def) {
     if (c->type == 'N' && c->subtype == 'I' && c->decimals != 0) {
       delete c;
       FreeColumnList(head);
-      SessionError(session, kMsgTypeNotSupported);
-      return 0;
+      return SessionError(session, kMsgTypeNotSupported);
     }
     if (c->type == 'B' || c->subtype == 'B' || (c->type == 'N' && c->subtype == 'I') ||
         (c->type == 'D' && (c->dateFormat.find("BIN") != std::string::npos)))
@@ -153,7 +148,7 @@ int ReadTableColumns(IsamSession* session, TableDef* def) {
   def->sharedColumns = shared;
   def->recordLength = recordLength;
   def->filterColumns = filters;
-  return 1;
+  return 0;
 }
 
 }  // namespace rz

@@ -216,8 +216,7 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
   }
   if (def->keyless) def->fieldSeparator = kKvDefaultSeparator;
   if (def->columnCount <= 0) {
-    if (!ReadTableColumns(session, def)) {
-      const ErrorCode rc = session->lastError;
+    if (const ErrorCode rc = ReadTableColumns(session, def)) {
       if (session->logonFlags & kLogonReport)
         SessionLog(session, false, "%s", MessageTextOf(rc).c_str());
       if (fh >= 0) KVK_close(fh);

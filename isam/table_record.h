@@ -111,14 +111,14 @@ struct TableRecord {
 
 /// Closes a table: logs its statistics, closes the file, deletes the spill file
 /// and frees the record.
-ErrorCode ISAMCloseTable(TableRecord* table);
+void ISAMCloseTable(TableRecord* table);
 
 /// Reads a file's key layout; null when it cannot be read.
 KeyInfo* GetFileInfo(int fh, IsamSession* session);
 
-/// Reads the dictionary columns of a definition into it. Returns 1, or 0 with the
-/// session's lastError set.
-int ReadTableColumns(IsamSession* session, TableDef* def);
+/// Reads the dictionary columns of a definition into it. Returns 0, or the
+/// message id also recorded as the session's lastError.
+[[nodiscard]] ErrorCode ReadTableColumns(IsamSession* session, TableDef* def);
 
 /// The open and read flags of a remote session for a statement that does not
 /// change data (read-mostly, plus external key for such files); 0 otherwise.

@@ -8,7 +8,18 @@
 
 namespace rz {
 
-using ErrorCode = std::uint16_t;
+/// A failure as one 16-bit code (0 = success). Every function that returns one
+/// must have it looked at: dropping a code is a compiler warning. It converts to
+/// and from its number, so codes compare, switch and index like numbers.
+class [[nodiscard]] ErrorCode {
+ public:
+  constexpr ErrorCode() = default;
+  constexpr ErrorCode(std::uint16_t code) : code_(code) {}    // NOLINT: implicit by design
+  constexpr operator std::uint16_t() const { return code_; }  // NOLINT: implicit by design
+
+ private:
+  std::uint16_t code_ = 0;
+};
 
 /// Size of a handle's message argument (the text of a trailing "%s").
 inline constexpr int kErrorArgSize = 256;

@@ -250,7 +250,7 @@ void FreeTree(ParseTree* tree) {
     for (std::uint32_t i = 1; i <= last; ++i) {
       Node& n = tree->nodes[i];
       if (n.kind == NODE_TABLE && n.table.openTable != nullptr) {
-        (void)ISAMCloseTable(n.table.openTable);
+        ISAMCloseTable(n.table.openTable);
         n.table.openTable = nullptr;
       } else if (n.kind == NODE_PARAMETER && n.parameter.ownBuffer != nullptr) {
         std::free(n.parameter.ownBuffer);

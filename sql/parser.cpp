@@ -19,7 +19,7 @@ Parser::Parser(ParseContext* ctx, ParseTree* tree, char* text, std::size_t lengt
 
 ErrorCode Parser::Depth::Check() const {
   if (p_->depth_ > kMaxParseDepth) return p_->Fatal(kErrMemory, "");
-  return p_->fatal_ ? p_->fatalCode_ : 0;
+  return p_->fatal_ ? p_->fatalCode_ : ErrorCode{};
 }
 
 void Parser::Restore(const Mark& m) {

@@ -151,7 +151,7 @@ ErrorCode Parser::FromList(NodeIndex* first) {
     N(last).fromItem.next = itemFirst;
     last = itemLast;
   }
-  return fatal_ ? fatalCode_ : 0;
+  return fatal_ ? fatalCode_ : ErrorCode{};
 }
 
 ErrorCode Parser::FromItem(NodeIndex* first, NodeIndex* last) {
@@ -304,7 +304,7 @@ ErrorCode Parser::OrderList(NodeIndex* first) {
     }
     last = item;
   } while (TrySymbol(","));
-  return fatal_ ? fatalCode_ : 0;
+  return fatal_ ? fatalCode_ : ErrorCode{};
 }
 
 ErrorCode Parser::GroupList(NodeIndex* first) {
@@ -321,7 +321,7 @@ ErrorCode Parser::GroupList(NodeIndex* first) {
     }
     last = item;
   } while (TrySymbol(","));
-  return fatal_ ? fatalCode_ : 0;
+  return fatal_ ? fatalCode_ : ErrorCode{};
 }
 
 }  // namespace rz

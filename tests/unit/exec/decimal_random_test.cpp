@@ -127,7 +127,7 @@ TEST(DecimalRandom, NormaliseMatchesExactTruncation) {
       ASSERT_EQ(rc, kErrOutOfRange) << what;
       continue;
     }
-    ASSERT_EQ(rc, cut ? kErrTruncated : 0) << what;
+    ASSERT_EQ(rc, cut ? kErrTruncated : ErrorCode{}) << what;
     ASSERT_EQ(result, Text(target, scale)) << what;
   }
 }

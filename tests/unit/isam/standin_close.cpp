@@ -5,10 +5,9 @@
 
 namespace rz {
 
-ErrorCode ISAMCloseTable(TableRecord* table) {
+void ISAMCloseTable(TableRecord* table) {
   if (table->fh > 0) KVK_close(table->fh);
   delete table;
-  return 0;
 }
 
 }  // namespace rz
