@@ -7,8 +7,8 @@
 
 namespace rz {
 
-SQLRETURN SQLSetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value);
-SQLRETURN SQLGetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value,
-                        SQLINTEGER* stringLength);
+[[nodiscard]] ErrorCode SQLSetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value);
+[[nodiscard]] ErrorCode SQLGetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value,
+                                      SQLINTEGER* stringLength);
 
 }  // namespace rz

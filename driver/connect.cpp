@@ -31,24 +31,23 @@ void CloseOldSession(ConnRecord* conn) {
 }
 
 // Opens the session; on failure the connection is left without one and carries
-// the storage layer's message.
-SQLRETURN OpenSession(ConnRecord* conn, const DataSourceSettings& settings) {
+// the storage layer's message, which ISAMOpen wrote with the library's detail
+// before the session went: the code is posted here beside that text.
+ErrorCode OpenSession(ConnRecord* conn, const DataSourceSettings& settings) {
   const ErrorCode rc = ISAMOpen(settings, conn->accessMode, &conn->session, conn->errorText);
-  if (rc != 0) {
-    conn->errorCode = rc;
-    return SQL_ERROR;
-  }
-  return SQL_SUCCESS;
+  conn->errorCode = rc;
+  conn->errorArg[0] = '\0';
+  return rc;
 }
 
 // A setting longer than its field: 1014 with the key and its limit as the
 // argument, so that the message names what to shorten.
-SQLRETURN RefuseTooLong(ConnRecord* conn, const DataSourceSettings& settings) {
+ErrorCode RefuseTooLong(ConnRecord* conn, const DataSourceSettings& settings) {
   char arg[96];
   std::snprintf(arg, sizeof arg, "%s (at most %u characters)", settings.tooLongKey,
                 static_cast<unsigned>(settings.tooLongLimit));
   PostError(conn, kErrTokenTooLarge, arg);
-  return SQL_ERROR;
+  return kErrTokenTooLarge;
 }
 
 void TakeSessionValues(ConnRecord* conn) {
@@ -58,49 +57,38 @@ void TakeSessionValues(ConnRecord* conn) {
 
 }  // namespace
 
-SQLRETURN SQLConnect(ConnRecord* conn, const char* dsn, SQLSMALLINT dsnLength, const char* uid,
+ErrorCode SQLConnect(ConnRecord* conn, const char* dsn, SQLSMALLINT dsnLength, const char* uid,
                      SQLSMALLINT uidLength, const char* pwd, SQLSMALLINT pwdLength) {
-  if (conn->dataSourceName[0]) {
-    PostError(conn, kErrConnectionInUse);
-    return SQL_ERROR;
-  }
+  if (conn->dataSourceName[0]) return kErrConnectionInUse;
   DataSourceSettings settings;
   if (!ReadDataSource(&settings, dsn, dsnLength, uid, uidLength, pwd, pwdLength))
     return RefuseTooLong(conn, settings);
   std::memcpy(conn->dataSourceName, settings.dataSourceName, sizeof conn->dataSourceName);
   CloseOldSession(conn);
-  if (OpenSession(conn, settings) != SQL_SUCCESS) {
+  if (const ErrorCode rc = OpenSession(conn, settings)) {
     conn->dataSourceName[0] = '\0';
-    return SQL_ERROR;
+    return rc;
   }
   TakeSessionValues(conn);
-  return SQL_SUCCESS;
+  return 0;
 }
 
-SQLRETURN SQLDriverConnect(ConnRecord* conn, void* window, const char* connStrIn, char* connStrOut,
+ErrorCode SQLDriverConnect(ConnRecord* conn, void* window, const char* connStrIn, char* connStrOut,
                            SQLSMALLINT connStrOutMax, SQLSMALLINT* connStrOutLength,
                            SQLUSMALLINT completion) {
-  if (conn->dataSourceName[0]) {
-    PostError(conn, kErrConnectionInUse);
-    return SQL_ERROR;
-  }
+  if (conn->dataSourceName[0]) return kErrConnectionInUse;
   DataSourceSettings settings;
   settings.request = kRequestDriverConnect;
   if (!ParseAttributes(window, connStrIn ? connStrIn : "", &settings, completion)) {
     if (settings.tooLongKey) return RefuseTooLong(conn, settings);
+    // An unusable string ends the connect as a cancelled one, with 1039 to read.
     PostError(conn, kErrInvalidConnString);
-    return SQL_NO_DATA;
+    return kErrNoData;
   }
-  if (!settings.directory[0] && !settings.iniFile[0]) {
-    PostError(conn, kErrUnableToConnect);
-    return SQL_ERROR;
-  }
+  if (!settings.directory[0] && !settings.iniFile[0]) return kErrUnableToConnect;
   CloseOldSession(conn);
-  if (OpenSession(conn, settings) != SQL_SUCCESS) return SQL_ERROR;
-  if (conn->session->txnCapable < 0 || conn->session->txnCapable > 4) {
-    PostError(conn, kErrIsam);
-    return SQL_ERROR;
-  }
+  if (const ErrorCode rc = OpenSession(conn, settings)) return rc;
+  if (conn->session->txnCapable < 0 || conn->session->txnCapable > 4) return kErrIsam;
   TakeSessionValues(conn);
   if (settings.dataSourceName[0]) {
     std::memcpy(conn->dataSourceName, settings.dataSourceName, sizeof conn->dataSourceName);
@@ -108,26 +96,20 @@ SQLRETURN SQLDriverConnect(ConnRecord* conn, void* window, const char* connStrIn
     std::strcpy(conn->dataSourceName, " ");
   }
   const std::string completed = CompletedConnectionString(settings);
-  conn->errorCode =
-      CopyOutShort(connStrOut, connStrOutMax, reinterpret_cast<std::uint16_t*>(connStrOutLength),
-                   completed.c_str());
-  return conn->errorCode ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  return CopyOutShort(connStrOut, connStrOutMax, reinterpret_cast<std::uint16_t*>(connStrOutLength),
+                      completed.c_str());
 }
 
-SQLRETURN SQLDisconnect(ConnRecord* conn) {
+ErrorCode SQLDisconnect(ConnRecord* conn) {
   if (conn->session && conn->session->txnCapable != 0) {
-    for (const StmtRecord* stmt = conn->firstStmt; stmt; stmt = stmt->nextStmt) {
-      if (stmt->inTransaction) {
-        PostError(conn, kErrTransactionActive);
-        return SQL_ERROR;
-      }
-    }
+    for (const StmtRecord* stmt = conn->firstStmt; stmt; stmt = stmt->nextStmt)
+      if (stmt->inTransaction) return kErrTransactionActive;
   }
   for (DescRecord* desc = conn->firstDesc; desc;) {
     DescRecord* next = desc->nextDesc;
     if (desc->allocType == SQL_DESC_ALLOC_USER) {
-      const SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_DESC, desc);
-      if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      if (const ErrorCode rc = SQLFreeHandle(SQL_HANDLE_DESC, desc)) {
+        if (desc->errorCode == 0) PostError(desc, rc);
         PassUp(conn, desc);
         return rc;
       }
@@ -135,14 +117,14 @@ SQLRETURN SQLDisconnect(ConnRecord* conn) {
     desc = next;
   }
   for (StmtRecord* stmt = conn->firstStmt; stmt; stmt = stmt->nextStmt) {
-    const SQLRETURN rc = SQLFreeStmt(stmt, SQL_CLOSE);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    if (const ErrorCode rc = SQLFreeStmt(stmt, SQL_CLOSE)) {
+      if (stmt->errorCode == 0) PostError(stmt, rc);
       PassUp(conn, stmt);
       return rc;
     }
   }
   conn->dataSourceName[0] = '\0';
-  return SQL_SUCCESS;
+  return 0;
 }
 
 }  // namespace rz

@@ -8,11 +8,12 @@
 
 namespace rz {
 
-SQLRETURN SQLConnect(ConnRecord* conn, const char* dsn, SQLSMALLINT dsnLength, const char* uid,
-                     SQLSMALLINT uidLength, const char* pwd, SQLSMALLINT pwdLength);
-SQLRETURN SQLDriverConnect(ConnRecord* conn, void* window, const char* connStrIn, char* connStrOut,
-                           SQLSMALLINT connStrOutMax, SQLSMALLINT* connStrOutLength,
-                           SQLUSMALLINT completion);
-SQLRETURN SQLDisconnect(ConnRecord* conn);
+[[nodiscard]] ErrorCode SQLConnect(ConnRecord* conn, const char* dsn, SQLSMALLINT dsnLength,
+                                   const char* uid, SQLSMALLINT uidLength, const char* pwd,
+                                   SQLSMALLINT pwdLength);
+[[nodiscard]] ErrorCode SQLDriverConnect(ConnRecord* conn, void* window, const char* connStrIn,
+                                         char* connStrOut, SQLSMALLINT connStrOutMax,
+                                         SQLSMALLINT* connStrOutLength, SQLUSMALLINT completion);
+[[nodiscard]] ErrorCode SQLDisconnect(ConnRecord* conn);
 
 }  // namespace rz

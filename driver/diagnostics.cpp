@@ -6,13 +6,23 @@
 
 #include <cstring>
 
+#include "isam/session.h"
 #include "platform/text.h"
 
 namespace rz {
 namespace {
 
 void SetArg(char* errorArg, const char* arg) {
-  if (arg) CopyText(errorArg, kErrorArgSize, arg);
+  CopyText(errorArg, kErrorArgSize, arg ? arg : "");
+}
+
+bool IsStorageCode(ErrorCode code) {
+  return code != 0 && code <= kLastStorageCode;
+}
+
+// The message line of a storage-layer code, with the session's detail.
+void LoadStorageLine(const ConnRecord* conn, ErrorCode code, char* errorText) {
+  StorageMessage(conn ? conn->session : nullptr, code, errorText);
 }
 
 // The text that a pending code reads from: the table for driver codes, the
@@ -48,16 +58,19 @@ const char* ArgOf(SQLSMALLINT handleType, const void* handle) {
 
 void PostError(EnvRecord* env, ErrorCode code) {
   env->errorCode = code;
+  if (IsStorageCode(code)) LoadStorageLine(nullptr, code, env->errorText);
 }
 
 void PostError(ConnRecord* conn, ErrorCode code, const char* arg) {
   SetArg(conn->errorArg, arg);
   conn->errorCode = code;
+  if (IsStorageCode(code)) LoadStorageLine(conn, code, conn->errorText);
 }
 
 void PostError(StmtRecord* stmt, ErrorCode code, const char* arg) {
   SetArg(stmt->errorArg, arg);
   stmt->errorCode = code;
+  if (IsStorageCode(code)) LoadStorageLine(stmt->conn, code, stmt->errorText);
 }
 
 void PostError(DescRecord* desc, ErrorCode code, const char* arg) {
@@ -77,6 +90,7 @@ void PassUp(EnvRecord* env, const ConnRecord* conn) {
 
 void PassUp(ConnRecord* conn, const StmtRecord* stmt) {
   conn->errorCode = stmt->errorCode;
+  std::memcpy(conn->errorArg, stmt->errorArg, sizeof conn->errorArg);
   std::memcpy(conn->errorText, stmt->errorText, sizeof conn->errorText);
 }
 
@@ -87,6 +101,8 @@ void PassUp(ConnRecord* conn, const DescRecord* desc) {
 
 SQLRETURN ResultOf(ErrorCode code, bool returnsText) {
   if (code == 0) return SQL_SUCCESS;
+  if (code == kErrNoData) return SQL_NO_DATA;
+  if (code == kNeedData) return SQL_NEED_DATA;
   if (code == kErrOptionChanged || (returnsText && code == kErrTruncated))
     return SQL_SUCCESS_WITH_INFO;
   return SQL_ERROR;

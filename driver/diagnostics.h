@@ -32,7 +32,13 @@ SQLRETURN StoreNumber(SQLPOINTER value, SQLSMALLINT* stringLength, T number) {
   return SQL_SUCCESS;
 }
 
-/// Posts a driver error; `arg` (when given) replaces the message's trailing "%s".
+/// Not a message: the code an implementation returns for SQL_NEED_DATA.
+inline constexpr ErrorCode kNeedData{0xFFFF};
+
+/// Posts an error on a handle: the code, the argument that replaces the
+/// message's trailing "%s" (cleared when none is given), and for storage-layer
+/// codes the message line, followed by the library's detail when the
+/// connection's session holds one for that code.
 void PostError(EnvRecord* env, ErrorCode code);
 void PostError(ConnRecord* conn, ErrorCode code, const char* arg = nullptr);
 void PostError(StmtRecord* stmt, ErrorCode code, const char* arg = nullptr);
@@ -41,13 +47,15 @@ void PostError(DescRecord* desc, ErrorCode code, const char* arg = nullptr);
 /// Copies message line `line` (a storage-layer code) into an errorText buffer.
 void LoadMessageLine(ErrorCode line, char* errorText);
 
-/// Passing an error upward: the parent takes the child's code and text.
+/// Passing an error upward: the parent takes the child's code, argument and text.
 void PassUp(EnvRecord* env, const ConnRecord* conn);
 void PassUp(ConnRecord* conn, const StmtRecord* stmt);
 void PassUp(ConnRecord* conn, const DescRecord* desc);
 
-/// Result convention of the entry points: 0 for no error, 1 for 1069 and (when
-/// the function returns text) 1002, -1 for any other code.
+/// Result convention of the entry points, the one place where a code becomes an
+/// ODBC return code: 0 SQL_SUCCESS; 1069 and (when the function returns text)
+/// 1002 SQL_SUCCESS_WITH_INFO; 1038 SQL_NO_DATA; kNeedData SQL_NEED_DATA; any
+/// other code SQL_ERROR.
 SQLRETURN ResultOf(ErrorCode code, bool returnsText = false);
 
 /// The environment above a handle of any type (null when the chain is broken).

@@ -11,38 +11,34 @@
 namespace rz {
 namespace {
 
-SQLRETURN Fail(EnvRecord* env, ErrorCode code) {
-  PostError(env, code);
-  return ResultOf(code);
-}
-
 std::intptr_t IntegerOf(SQLPOINTER value) {
   return reinterpret_cast<std::intptr_t>(value);
 }
 
 }  // namespace
 
-SQLRETURN SQLSetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value) {
+ErrorCode SQLSetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value) {
   const std::intptr_t v = IntegerOf(value);
   switch (attribute) {
     case SQL_ATTR_ODBC_VERSION:
-      if (env->firstConn) return Fail(env, kErrSequence);
-      if (v == SQL_OV_ODBC2 || v == SQL_OV_ODBC3) {
+      if (env->firstConn) return kErrSequence;
+      // ODBC 3.80 applications get ODBC 3 behaviour, reported back as 3.80.
+      if (v == SQL_OV_ODBC2 || v == SQL_OV_ODBC3 || v == SQL_OV_ODBC3_80) {
         env->odbcVersion = static_cast<std::uint32_t>(v);
-        return SQL_SUCCESS;
+        return 0;
       }
-      return Fail(env, kErrOptionChanged);
+      return kErrOptionChanged;
     case SQL_ATTR_CONNECTION_POOLING:
     case SQL_ATTR_CP_MATCH:
-      return v != 0 ? Fail(env, kErrOptionChanged) : SQL_SUCCESS;
+      return v != 0 ? kErrOptionChanged : ErrorCode{};
     case SQL_ATTR_OUTPUT_NTS:
-      return v == 0 ? Fail(env, kErrFeatureNotImplemented) : SQL_SUCCESS;
+      return v == 0 ? kErrFeatureNotImplemented : ErrorCode{};
     default:
-      return Fail(env, kErrAttributeId);
+      return kErrAttributeId;
   }
 }
 
-SQLRETURN SQLGetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value,
+ErrorCode SQLGetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value,
                         SQLINTEGER* stringLength) {
   SQLINTEGER answer;
   switch (attribute) {
@@ -57,11 +53,11 @@ SQLRETURN SQLGetEnvAttr(EnvRecord* env, SQLINTEGER attribute, SQLPOINTER value,
       answer = 1;
       break;
     default:
-      return Fail(env, kErrAttributeId);
+      return kErrAttributeId;
   }
   if (value) std::memcpy(value, &answer, sizeof answer);
   if (stringLength) *stringLength = sizeof answer;
-  return SQL_SUCCESS;
+  return 0;
 }
 
 }  // namespace rz

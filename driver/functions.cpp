@@ -37,8 +37,8 @@ bool FunctionPresent(int function) {
          std::find(std::begin(kBuilt), std::end(kBuilt), function) != std::end(kBuilt);
 }
 
-SQLRETURN SQLGetFunctions(ConnRecord* /*conn*/, SQLUSMALLINT function, SQLUSMALLINT* supported) {
-  if (!supported) return SQL_SUCCESS;
+ErrorCode SQLGetFunctions(ConnRecord* /*conn*/, SQLUSMALLINT function, SQLUSMALLINT* supported) {
+  if (!supported) return 0;
   if (function == SQL_API_ALL_FUNCTIONS) {
     for (int n = 0; n < 100; ++n) supported[n] = (n > 0 && FunctionPresent(n)) ? SQL_TRUE : 0;
   } else if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
@@ -49,7 +49,7 @@ SQLRETURN SQLGetFunctions(ConnRecord* /*conn*/, SQLUSMALLINT function, SQLUSMALL
   } else {
     *supported = FunctionPresent(function) ? SQL_TRUE : SQL_FALSE;
   }
-  return SQL_SUCCESS;
+  return 0;
 }
 
 }  // namespace rz

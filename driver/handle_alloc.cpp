@@ -44,25 +44,21 @@ void UnlinkStmt(ConnRecord* conn, const StmtRecord* stmt) {
   }
 }
 
-SQLRETURN AllocExplicitDesc(ConnRecord* conn, DescRecord** out) {
-  conn->errorCode = 0;
-  conn->errorText[0] = '\0';
+ErrorCode AllocExplicitDesc(ConnRecord* conn, DescRecord** out) {
   auto* desc = new (std::nothrow) DescRecord{};
-  if (!desc) {
-    PostError(conn, kErrMemory);
-    *out = nullptr;
-    return SQL_ERROR;
-  }
+  *out = desc;
+  if (!desc) return kErrMemory;
   desc->allocType = SQL_DESC_ALLOC_USER;
   desc->conn = conn;
   desc->bindOffsetPtr = &desc->zeroOffset;
   desc->nextDesc = conn->firstDesc;
   conn->firstDesc = desc;
-  *out = desc;
-  return SQL_SUCCESS;
+  return 0;
 }
 
-SQLRETURN FreeExplicitDesc(DescRecord* desc) {
+ErrorCode FreeExplicitDesc(DescRecord* desc) {
+  // A statement's own descriptors are part of the statement record.
+  if (desc->allocType != SQL_DESC_ALLOC_USER) return kErrImplicitDesc;
   ConnRecord* conn = desc->conn;
   UnlinkDesc(conn, desc);
   for (StmtRecord* stmt = conn->firstStmt; stmt; stmt = stmt->nextStmt) {
@@ -72,7 +68,7 @@ SQLRETURN FreeExplicitDesc(DescRecord* desc) {
   desc->errorCode = 0;
   ReleaseDescItems(desc, false);
   delete desc;
-  return SQL_SUCCESS;
+  return 0;
 }
 
 }  // namespace
@@ -87,36 +83,27 @@ std::uint16_t OptimizeLevelFrom(const char* value) {
   return static_cast<std::uint16_t>(level);
 }
 
-SQLRETURN SQLAllocEnv(EnvRecord** out) {
+ErrorCode SQLAllocEnv(EnvRecord** out) {
   auto* env = new (std::nothrow) EnvRecord{};
   *out = env;
-  return env ? SQL_SUCCESS : SQL_ERROR;
+  return env ? ErrorCode{} : kErrMemory;
 }
 
-SQLRETURN SQLAllocConnect(EnvRecord* env, ConnRecord** out) {
-  env->errorCode = 0;
+ErrorCode SQLAllocConnect(EnvRecord* env, ConnRecord** out) {
   auto* conn = new (std::nothrow) ConnRecord{};
-  if (!conn) {
-    PostError(env, kErrMemory);
-    *out = nullptr;
-    return SQL_ERROR;
-  }
+  *out = conn;
+  if (!conn) return kErrMemory;
   conn->env = env;
   conn->nextConn = env->firstConn;
   env->firstConn = conn;
   conn->optimizeOuterJoins = OptimizeLevelFrom(std::getenv("KVK_OPTIMIZE_OJ"));
-  *out = conn;
-  return SQL_SUCCESS;
+  return 0;
 }
 
-SQLRETURN SQLAllocStmt(ConnRecord* conn, StmtRecord** out) {
-  conn->errorCode = 0;
+ErrorCode SQLAllocStmt(ConnRecord* conn, StmtRecord** out) {
   auto* stmt = new (std::nothrow) StmtRecord{};
-  if (!stmt) {
-    PostError(conn, kErrMemory);
-    *out = nullptr;
-    return SQL_ERROR;
-  }
+  *out = stmt;
+  if (!stmt) return kErrMemory;
   stmt->conn = conn;
   stmt->nextStmt = conn->firstStmt;
   conn->firstStmt = stmt;
@@ -134,61 +121,59 @@ SQLRETURN SQLAllocStmt(ConnRecord* conn, StmtRecord** out) {
   InitEmbeddedDesc(&stmt->apd, stmt, false);
   stmt->currentArd = &stmt->ard;
   stmt->currentApd = &stmt->apd;
-  *out = stmt;
-  return SQL_SUCCESS;
+  stmt->parse.optimizeOuterJoins = conn->optimizeOuterJoins;
+  return 0;
 }
 
-SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* out) {
+ErrorCode SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* out) {
   switch (type) {
     case SQL_HANDLE_ENV: {
       EnvRecord* env = nullptr;
-      const SQLRETURN rc = SQLAllocEnv(&env);
+      const ErrorCode rc = SQLAllocEnv(&env);
       if (env) env->odbcVersion = 3;
       *out = env;
       return rc;
     }
     case SQL_HANDLE_DBC: {
       ConnRecord* conn = nullptr;
-      const SQLRETURN rc = SQLAllocConnect(static_cast<EnvRecord*>(parent), &conn);
+      const ErrorCode rc = SQLAllocConnect(static_cast<EnvRecord*>(parent), &conn);
       *out = conn;
       return rc;
     }
     case SQL_HANDLE_STMT: {
       StmtRecord* stmt = nullptr;
-      const SQLRETURN rc = SQLAllocStmt(static_cast<ConnRecord*>(parent), &stmt);
+      const ErrorCode rc = SQLAllocStmt(static_cast<ConnRecord*>(parent), &stmt);
       *out = stmt;
       return rc;
     }
     case SQL_HANDLE_DESC: {
       DescRecord* desc = nullptr;
-      const SQLRETURN rc = AllocExplicitDesc(static_cast<ConnRecord*>(parent), &desc);
+      const ErrorCode rc = AllocExplicitDesc(static_cast<ConnRecord*>(parent), &desc);
       *out = desc;
       return rc;
     }
     default:
       // Nothing is allocated for an unknown type, so the call must not succeed.
-      return SQL_ERROR;
+      return kErrAttributeId;
   }
 }
 
-SQLRETURN SQLFreeEnv(EnvRecord* env) {
-  env->errorCode = 0;
+ErrorCode SQLFreeEnv(EnvRecord* env) {
   while (ConnRecord* conn = env->firstConn) {
-    const SQLRETURN rc = SQLFreeConnect(conn);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    if (const ErrorCode rc = SQLFreeConnect(conn)) {
+      if (conn->errorCode == 0) PostError(conn, rc);
       PassUp(env, conn);
       return rc;
     }
   }
   delete env;
-  return SQL_SUCCESS;
+  return 0;
 }
 
-SQLRETURN SQLFreeConnect(ConnRecord* conn) {
-  conn->errorCode = 0;
+ErrorCode SQLFreeConnect(ConnRecord* conn) {
   while (StmtRecord* stmt = conn->firstStmt) {
-    const SQLRETURN rc = DropStatement(stmt);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    if (const ErrorCode rc = DropStatement(stmt)) {
+      if (stmt->errorCode == 0) PostError(stmt, rc);
       PassUp(conn, stmt);
       return rc;
     }
@@ -211,10 +196,10 @@ SQLRETURN SQLFreeConnect(ConnRecord* conn) {
     }
   }
   delete conn;
-  return SQL_SUCCESS;
+  return 0;
 }
 
-SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+ErrorCode SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
   switch (type) {
     case SQL_HANDLE_ENV:
       return SQLFreeEnv(static_cast<EnvRecord*>(handle));
@@ -225,19 +210,18 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     case SQL_HANDLE_DESC:
       return FreeExplicitDesc(static_cast<DescRecord*>(handle));
     default:
-      return SQL_ERROR;
+      return kErrAttributeId;
   }
 }
 
-SQLRETURN DropStatement(StmtRecord* stmt) {
+ErrorCode DropStatement(StmtRecord* stmt) {
   // The drop releases only the statement's own descriptor records: an explicit
   // descriptor in use stays with its connection and its other statements.
   stmt->currentArd = &stmt->ard;
   stmt->currentApd = &stmt->apd;
 
   // Closing also resets the data-at-execution and position fields.
-  const SQLRETURN rc = CloseCursor(stmt);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+  if (CloseCursor(stmt) != 0) {
     stmt->cursorSource = kCursorClosed;
     RollbackForDrop(stmt);
     (void)CloseCursor(stmt);
@@ -256,7 +240,7 @@ SQLRETURN DropStatement(StmtRecord* stmt) {
   UnlinkDesc(conn, &stmt->apd);
   UnlinkStmt(conn, stmt);
   delete stmt;
-  return SQL_SUCCESS;
+  return 0;
 }
 
 }  // namespace rz

@@ -10,18 +10,21 @@
 
 namespace rz {
 
-SQLRETURN SQLAllocEnv(EnvRecord** out);
-SQLRETURN SQLAllocConnect(EnvRecord* env, ConnRecord** out);
-SQLRETURN SQLAllocStmt(ConnRecord* conn, StmtRecord** out);
+[[nodiscard]] ErrorCode SQLAllocEnv(EnvRecord** out);
+[[nodiscard]] ErrorCode SQLAllocConnect(EnvRecord* env, ConnRecord** out);
+[[nodiscard]] ErrorCode SQLAllocStmt(ConnRecord* conn, StmtRecord** out);
 /// SQLAllocHandle: type 1 is SQLAllocEnv with odbcVersion 3; type 4 allocates an
-/// explicit descriptor under the connection `parent`.
-SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* out);
+/// explicit descriptor under the connection `parent`; an unknown type allocates
+/// nothing and fails with 1084.
+[[nodiscard]] ErrorCode SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* out);
 
-SQLRETURN SQLFreeEnv(EnvRecord* env);
-SQLRETURN SQLFreeConnect(ConnRecord* conn);
-SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle);
+[[nodiscard]] ErrorCode SQLFreeEnv(EnvRecord* env);
+[[nodiscard]] ErrorCode SQLFreeConnect(ConnRecord* conn);
+/// SQLFreeHandle; a statement's own descriptor is not the application's to free
+/// (1081).
+[[nodiscard]] ErrorCode SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle);
 /// Drops a statement (SQLFreeStmt with SQL_DROP).
-SQLRETURN DropStatement(StmtRecord* stmt);
+[[nodiscard]] ErrorCode DropStatement(StmtRecord* stmt);
 
 /// Outer-join optimisation level from the value of KVK_OPTIMIZE_OJ (may be null):
 /// the leading decimal digits when the value starts with a digit, else 1.

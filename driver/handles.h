@@ -34,7 +34,8 @@ inline constexpr int kDataSourceNameMax = 32;
 struct EnvRecord {
   std::uint32_t handleType = kHandleEnv;
   ConnRecord* firstConn = nullptr;
-  /// SQL_ATTR_ODBC_VERSION: 2 or 3; selects the SQLSTATE column of a message.
+  /// SQL_ATTR_ODBC_VERSION: 2, 3 or 380 (ODBC 3 behaviour); 2 selects the ODBC 2
+  /// SQLSTATE column of a message.
   std::uint32_t odbcVersion = 2;
   ErrorCode errorCode = 0;
   char errorText[kErrorTextSize] = {};

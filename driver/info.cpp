@@ -201,14 +201,20 @@ const InfoAnswer* FindAnswer(SQLUSMALLINT type) {
   return nullptr;
 }
 
-SQLRETURN StoreText(ConnRecord* conn, SQLPOINTER value, SQLSMALLINT bufferLength,
-                    SQLSMALLINT* stringLength, const char* text) {
-  conn->errorCode = CopyOutShort(static_cast<char*>(value), bufferLength,
-                                 reinterpret_cast<std::uint16_t*>(stringLength), text);
-  return ResultOf(conn->errorCode, true);
+ErrorCode StoreText(SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength,
+                    const char* text) {
+  return CopyOutShort(static_cast<char*>(value), bufferLength,
+                      reinterpret_cast<std::uint16_t*>(stringLength), text);
 }
 
-SQLRETURN SessionAnswer(ConnRecord* conn, SQLUSMALLINT type, SQLPOINTER value,
+// A number answer in the width of its information type.
+template <class T>
+ErrorCode Answer(SQLPOINTER value, SQLSMALLINT* stringLength, T number) {
+  StoreNumber<T>(value, stringLength, number);
+  return 0;
+}
+
+ErrorCode SessionAnswer(ConnRecord* conn, SQLUSMALLINT type, SQLPOINTER value,
                         SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
   const IsamSession* s = conn->session;
   const bool transactions = s && s->txnCapable != 0;
@@ -216,26 +222,26 @@ SQLRETURN SessionAnswer(ConnRecord* conn, SQLUSMALLINT type, SQLPOINTER value,
     case SQL_DATA_SOURCE_NAME: {
       const char* name = conn->dataSourceName;
       if (name[0] == ' ' && name[1] == '\0') name = "";
-      return StoreText(conn, value, bufferLength, stringLength, name);
+      return StoreText(value, bufferLength, stringLength, name);
     }
     case SQL_DATABASE_NAME:
-      return StoreText(conn, value, bufferLength, stringLength, s ? s->directory : "");
+      return StoreText(value, bufferLength, stringLength, s ? s->directory : "");
     case SQL_USER_NAME:
-      return StoreText(conn, value, bufferLength, stringLength, s ? s->userId : "");
+      return StoreText(value, bufferLength, stringLength, s ? s->userId : "");
     case SQL_MULTIPLE_ACTIVE_TXN:
-      return StoreText(conn, value, bufferLength, stringLength,
+      return StoreText(value, bufferLength, stringLength,
                        transactions && s->multipleTxn ? "Y" : "N");
     case SQL_TXN_CAPABLE:
-      return StoreNumber<SQLUSMALLINT>(value, stringLength,
-                                       s ? static_cast<SQLUSMALLINT>(s->txnCapable) : 0);
+      return Answer<SQLUSMALLINT>(value, stringLength,
+                                  s ? static_cast<SQLUSMALLINT>(s->txnCapable) : 0);
     case SQL_DEFAULT_TXN_ISOLATION:
-      return StoreNumber<SQLUINTEGER>(value, stringLength,
-                                      transactions ? static_cast<SQLUINTEGER>(s->txnIsolation) : 0);
+      return Answer<SQLUINTEGER>(value, stringLength,
+                                 transactions ? static_cast<SQLUINTEGER>(s->txnIsolation) : 0);
     case SQL_TXN_ISOLATION_OPTION:
-      return StoreNumber<SQLUINTEGER>(
-          value, stringLength, transactions ? static_cast<SQLUINTEGER>(s->txnIsolationMask) : 0);
+      return Answer<SQLUINTEGER>(value, stringLength,
+                                 transactions ? static_cast<SQLUINTEGER>(s->txnIsolationMask) : 0);
     default:  // cursor commit and rollback behaviour
-      return StoreNumber<SQLUSMALLINT>(
+      return Answer<SQLUSMALLINT>(
           value, stringLength,
           transactions ? static_cast<SQLUSMALLINT>(s->commitBehaviour ? 1 : 0) : 1);
   }
@@ -243,22 +249,20 @@ SQLRETURN SessionAnswer(ConnRecord* conn, SQLUSMALLINT type, SQLPOINTER value,
 
 }  // namespace
 
-SQLRETURN SQLGetInfo(ConnRecord* conn, SQLUSMALLINT infoType, SQLPOINTER value,
+ErrorCode SQLGetInfo(ConnRecord* conn, SQLUSMALLINT infoType, SQLPOINTER value,
                      SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
   const InfoAnswer* answer = FindAnswer(infoType);
   if (!answer) {
-    if (IsZeroRange(infoType)) return StoreNumber<SQLUINTEGER>(value, stringLength, 0);
-    PostError(conn, kErrNotSupported);
-    return SQL_ERROR;
+    if (IsZeroRange(infoType)) return Answer<SQLUINTEGER>(value, stringLength, 0);
+    return kErrNotSupported;
   }
   switch (answer->kind) {
     case Kind::kText:
-      return StoreText(conn, value, bufferLength, stringLength, answer->text);
+      return StoreText(value, bufferLength, stringLength, answer->text);
     case Kind::kShort:
-      return StoreNumber<SQLUSMALLINT>(value, stringLength,
-                                       static_cast<SQLUSMALLINT>(answer->number));
+      return Answer<SQLUSMALLINT>(value, stringLength, static_cast<SQLUSMALLINT>(answer->number));
     case Kind::kLong:
-      return StoreNumber<SQLUINTEGER>(value, stringLength, answer->number);
+      return Answer<SQLUINTEGER>(value, stringLength, answer->number);
     default:
       return SessionAnswer(conn, infoType, value, bufferLength, stringLength);
   }

@@ -7,9 +7,10 @@
 
 namespace rz {
 
-SQLRETURN SQLGetInfo(ConnRecord* conn, SQLUSMALLINT infoType, SQLPOINTER value,
-                     SQLSMALLINT bufferLength, SQLSMALLINT* stringLength);
-SQLRETURN SQLGetFunctions(ConnRecord* conn, SQLUSMALLINT function, SQLUSMALLINT* supported);
+[[nodiscard]] ErrorCode SQLGetInfo(ConnRecord* conn, SQLUSMALLINT infoType, SQLPOINTER value,
+                                   SQLSMALLINT bufferLength, SQLSMALLINT* stringLength);
+[[nodiscard]] ErrorCode SQLGetFunctions(ConnRecord* conn, SQLUSMALLINT function,
+                                        SQLUSMALLINT* supported);
 
 /// Whether SQLGetFunctions reports a function (an SQL_API_* number) as present.
 bool FunctionPresent(int function);

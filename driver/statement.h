@@ -10,7 +10,7 @@ namespace rz {
 
 /// SQLFreeStmt with SQL_CLOSE: ends the open result and everything it holds; a
 /// prepared statement stays ready for SQLExecute.
-SQLRETURN CloseCursor(StmtRecord* stmt);
+[[nodiscard]] ErrorCode CloseCursor(StmtRecord* stmt);
 /// Rolls back through the connection when closing failed while dropping.
 void RollbackForDrop(StmtRecord* stmt);
 /// Releases the parse tree and the storage layer's native-statement block.
@@ -24,6 +24,6 @@ void ReleaseDescItems(DescRecord* desc, bool keepBookmark);
 
 /// SQLFreeStmt: options 0 close, 1 drop, 2 unbind, 3 reset parameters; other
 /// values do nothing.
-SQLRETURN SQLFreeStmt(StmtRecord* stmt, SQLUSMALLINT option);
+[[nodiscard]] ErrorCode SQLFreeStmt(StmtRecord* stmt, SQLUSMALLINT option);
 
 }  // namespace rz

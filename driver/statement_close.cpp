@@ -41,7 +41,7 @@ void RollbackForDrop(StmtRecord* /*stmt*/) {
   // Sessions take part in no transactions yet, so there is nothing to roll back.
 }
 
-SQLRETURN CloseCursor(StmtRecord* stmt) {
+ErrorCode CloseCursor(StmtRecord* stmt) {
   stmt->cursorSource = kCursorClosed;
   ResetExecutionState(stmt);
   if (stmt->parseTree && !stmt->treeIsPrepared) DiscardTree(stmt);
@@ -50,10 +50,10 @@ SQLRETURN CloseCursor(StmtRecord* stmt) {
   stmt->getDataOffset = 0;
   stmt->storage.timeoutStart = 0;
   stmt->storage.ReleaseBookmarks();
-  return SQL_SUCCESS;
+  return 0;
 }
 
-SQLRETURN SQLFreeStmt(StmtRecord* stmt, SQLUSMALLINT option) {
+ErrorCode SQLFreeStmt(StmtRecord* stmt, SQLUSMALLINT option) {
   switch (option) {
     case SQL_CLOSE:
       return CloseCursor(stmt);
@@ -61,16 +61,13 @@ SQLRETURN SQLFreeStmt(StmtRecord* stmt, SQLUSMALLINT option) {
       return DropStatement(stmt);
     case SQL_UNBIND:
       ReleaseDescItems(stmt->currentArd, true);
-      return SQL_SUCCESS;
+      return 0;
     case SQL_RESET_PARAMS:
-      if (stmt->needDataState) {
-        stmt->errorCode = kErrInvalidCursorState;
-        return SQL_ERROR;
-      }
+      if (stmt->needDataState) return kErrInvalidCursorState;
       ReleaseDescItems(stmt->currentApd, true);
-      return SQL_SUCCESS;
+      return 0;
     default:
-      return SQL_SUCCESS;
+      return 0;
   }
 }
 

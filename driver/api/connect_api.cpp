@@ -26,11 +26,9 @@ RZ_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR
                                              SQLUSMALLINT fDriverCompletion) {
   // The input is cbConnStrIn bytes long, or runs to its zero for SQL_NTS (a zero
   // inside the given length ends it too); the driver reads a terminated copy.
-  return Enter<ConnRecord>(hdbc, [&](ConnRecord* conn) -> SQLRETURN {
-    if (cbConnStrIn < 0 && cbConnStrIn != SQL_NTS) {
-      PostError(conn, kErrAttributeValue);  // no line of its own for HY090
-      return SQL_ERROR;
-    }
+  return EnterText<ConnRecord>(hdbc, [&](ConnRecord* conn) -> ErrorCode {
+    // No line of its own for HY090: the nearest is S1009 / HY024.
+    if (cbConnStrIn < 0 && cbConnStrIn != SQL_NTS) return kErrAttributeValue;
     const auto* in = reinterpret_cast<const char*>(szConnStrIn);
     std::string text;
     if (in)

@@ -12,15 +12,15 @@ extern "C" {
 RZ_EXPORT SQLRETURN SQL_API SQLAllocEnv(SQLHENV* phenv) {
   if (!phenv) return SQL_ERROR;
   EnvRecord* env = nullptr;
-  const SQLRETURN rc = rz::SQLAllocEnv(&env);
+  const ErrorCode rc = rz::SQLAllocEnv(&env);
   *phenv = env;
-  return rc;
+  return ResultOf(rc);
 }
 
 RZ_EXPORT SQLRETURN SQL_API SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
   return Enter<EnvRecord>(henv, [&](EnvRecord* env) {
     ConnRecord* conn = nullptr;
-    const SQLRETURN rc = rz::SQLAllocConnect(env, &conn);
+    const ErrorCode rc = rz::SQLAllocConnect(env, &conn);
     if (phdbc) *phdbc = conn;
     return rc;
   });
@@ -29,7 +29,7 @@ RZ_EXPORT SQLRETURN SQL_API SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
 RZ_EXPORT SQLRETURN SQL_API SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
   return Enter<ConnRecord>(hdbc, [&](ConnRecord* conn) {
     StmtRecord* stmt = nullptr;
-    const SQLRETURN rc = rz::SQLAllocStmt(conn, &stmt);
+    const ErrorCode rc = rz::SQLAllocStmt(conn, &stmt);
     if (phstmt) *phstmt = stmt;
     return rc;
   });
@@ -37,7 +37,7 @@ RZ_EXPORT SQLRETURN SQL_API SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
 
 RZ_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* out) {
   if (!out) return SQL_ERROR;
-  if (type == SQL_HANDLE_ENV) return rz::SQLAllocHandle(type, parent, out);
+  if (type == SQL_HANDLE_ENV) return ResultOf(rz::SQLAllocHandle(type, parent, out));
   // The parent of a connection is an environment; of the others, a connection.
   if (type == SQL_HANDLE_DBC)
     return EnterKeepingError<EnvRecord>(
@@ -60,7 +60,7 @@ RZ_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     // releases only its own bindings.
     return Enter<StmtRecord>(handle, [](StmtRecord* stmt) { return DropStatement(stmt); });
   }
-  return EnterTyped(type, handle, [&] { return rz::SQLFreeHandle(type, handle); });
+  return EnterTyped(type, handle, [&](auto*) { return rz::SQLFreeHandle(type, handle); });
 }
 
 RZ_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT option) {

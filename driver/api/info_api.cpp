@@ -9,7 +9,7 @@ extern "C" {
 RZ_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType,
                                        SQLPOINTER rgbInfoValue, SQLSMALLINT cbInfoValueMax,
                                        SQLSMALLINT* pcbInfoValue) {
-  return Enter<ConnRecord>(hdbc, [&](ConnRecord* conn) {
+  return EnterText<ConnRecord>(hdbc, [&](ConnRecord* conn) {
     return rz::SQLGetInfo(conn, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue);
   });
 }

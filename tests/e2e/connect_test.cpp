@@ -236,6 +236,18 @@ TEST_F(ConnectTest, SettingsTooLongAreRefusedNamingTheKey) {
   EXPECT_EQ(c.Connect("Sample"), SQL_SUCCESS) << c.Diag().message;
 }
 
+// An application that asks for ODBC 3.80 gets ODBC 3 behaviour: the Driver
+// Manager does not warn at connect, and the version reads back unchanged.
+TEST_F(ConnectTest, Odbc380ApplicationsConnectWithoutAWarning) {
+  Client c(SQL_OV_ODBC3_80);
+  EXPECT_EQ(c.Connect("Sample"), SQL_SUCCESS) << c.Diag().message;
+  SQLINTEGER version = 0;
+  ASSERT_EQ(SQLGetEnvAttr(c.env, SQL_ATTR_ODBC_VERSION, &version, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(version, SQL_OV_ODBC3_80);
+  EXPECT_EQ(c.Connect("Sample"), SQL_ERROR);
+  EXPECT_EQ(c.Diag().state, "08002");
+}
+
 TEST_F(ConnectTest, ConnectFailuresReadThroughTheDriverManager) {
   Client c;
   EXPECT_EQ(c.DriverConnect("DSN=NoData"), SQL_ERROR);

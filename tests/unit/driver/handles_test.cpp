@@ -172,6 +172,25 @@ TEST_F(HandlesTest, FreeingAnExplicitDescriptorRestoresTheStatementsOwn) {
   EXPECT_EQ(freeEnv(env), SQL_SUCCESS);
 }
 
+// A statement's own descriptors are part of the statement: freeing one as if it
+// were explicit is refused (HY017) and leaves the statement whole.
+TEST_F(HandlesTest, ImplicitDescriptorsAreNotFreedAsExplicitOnes) {
+  EnvRecord* env = nullptr;
+  ConnRecord* conn = Connection(&env);
+  SQLHSTMT hstmt = nullptr;
+  ASSERT_EQ(allocStmt(conn, &hstmt), SQL_SUCCESS);
+  auto* stmt = static_cast<StmtRecord*>(hstmt);
+  for (DescRecord* desc : {&stmt->ard, &stmt->apd, &stmt->ird, &stmt->ipd}) {
+    EXPECT_EQ(freeHandle(SQL_HANDLE_DESC, desc), SQL_ERROR);
+    EXPECT_EQ(desc->errorCode, kErrImplicitDesc);
+  }
+  int onList = 0;
+  for (const DescRecord* d = conn->firstDesc; d; d = d->nextDesc) ++onList;
+  EXPECT_EQ(onList, 4);
+  EXPECT_EQ(freeStmt(hstmt, SQL_DROP), SQL_SUCCESS);
+  EXPECT_EQ(freeEnv(env), SQL_SUCCESS);
+}
+
 TEST_F(HandlesTest, DroppingAStatementLeavesExplicitDescriptorsAndTheirBindings) {
   EnvRecord* env = nullptr;
   ConnRecord* conn = Connection(&env);

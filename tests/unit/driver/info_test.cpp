@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "driver/diagnostics.h"
 #include "driver/info.h"
 
 namespace rz {
@@ -57,8 +58,7 @@ TEST(GetInfo, UnansweredTypesAreNotSupported) {
   for (SQLUSMALLINT type : {3, 4, 5, 10, 76, 122, 125, 126, 135, 9999}) {
     ConnRecord conn;
     SQLUINTEGER value = 0;
-    EXPECT_EQ(SQLGetInfo(&conn, type, &value, 0, nullptr), SQL_ERROR) << type;
-    EXPECT_EQ(conn.errorCode, kErrNotSupported);
+    EXPECT_EQ(SQLGetInfo(&conn, type, &value, 0, nullptr), kErrNotSupported) << type;
   }
 }
 
@@ -66,10 +66,11 @@ TEST(GetInfo, TruncatedTextIsAWarning) {
   ConnRecord conn;
   char text[4];
   SQLSMALLINT length = 0;
-  EXPECT_EQ(SQLGetInfo(&conn, SQL_DRIVER_NAME, text, sizeof text, &length), SQL_SUCCESS_WITH_INFO);
+  const ErrorCode rc = SQLGetInfo(&conn, SQL_DRIVER_NAME, text, sizeof text, &length);
+  EXPECT_EQ(rc, kErrTruncated);
+  EXPECT_EQ(ResultOf(rc, true), SQL_SUCCESS_WITH_INFO);
   EXPECT_STREQ(text, "RIZ");
   EXPECT_EQ(length, 7);
-  EXPECT_EQ(conn.errorCode, kErrTruncated);
 }
 
 TEST(GetFunctions, ThreeFormsAgree) {
