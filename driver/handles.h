@@ -46,9 +46,11 @@ struct EnvRecord {
 struct DescItem {
   DescItem* next = nullptr;
   std::uint16_t number = 0;  ///< column number (0 = bookmark) or parameter number
-  std::uint16_t cType = 0;   ///< SQL_DESC_CONCISE_TYPE after the version mapping
+  /// SQL_DESC_CONCISE_TYPE after the version mapping; signed like the ODBC
+  /// SQLSMALLINT it holds (SQL_C_BINARY is -2, SQL_C_TINYINT -6).
+  std::int16_t cType = 0;
   std::uint16_t precision = 0;
-  std::uint16_t scale = 0;
+  std::int16_t scale = 0;  ///< SQL_DESC_SCALE; negative scales are valid ODBC values
   SQLPOINTER dataPtr = nullptr;
   SQLLEN bufferLength = 0;
   SQLLEN* octetLengthPtr = nullptr;

@@ -522,7 +522,7 @@ ErrorCode EncodeDateField(const ColumnDef& column, std::string_view value, std::
     }
   }
   if (bytes.size() > columnLength) return kErrOutOfRange;
-  std::memcpy(out, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out);  // stored bytes, not a text
   *outLength = bytes.size();
   return 0;
 }

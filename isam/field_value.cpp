@@ -139,7 +139,7 @@ std::string RoundSignificant(std::string digits, std::size_t count) {
 
 /// Digits with a decimal point before the last decimals of them ("0." in front of a
 /// value below 1); sign is "-", "+" or empty and stays in front.
-std::string WithPoint(std::string sign, std::string digits, int decimals) {
+std::string WithPoint(const std::string& sign, std::string digits, int decimals) {
   if (decimals > 0) {
     const auto d = static_cast<std::size_t>(decimals);
     if (digits.size() <= d) digits.insert(0, d + 1 - digits.size(), '0');
@@ -185,7 +185,7 @@ std::string NumericText(const ColumnDef& column, std::string_view bytes) {
     sign = text.substr(0, 1);
     text.erase(0, 1);
   }
-  return WithPoint(std::move(sign), std::move(text), column.decimals);
+  return WithPoint(sign, std::move(text), column.decimals);
 }
 
 /// A double as text without exponent, at most 15 significant digits.

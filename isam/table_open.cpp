@@ -121,7 +121,8 @@ KeyInfo* GetFileInfo(int fh, IsamSession* session) {
     key->firstSegment = next < segmentCount ? segmentList[static_cast<std::size_t>(next)] : nullptr;
     bool duplicates = false, unique = false;
     for (int s = 0; s < raw.segmentCount && next + s < segmentCount; ++s) {
-      const int flags = segmentList[static_cast<std::size_t>(next + s)]->flags;
+      const int flags =
+          segmentList[static_cast<std::size_t>(next) + static_cast<std::size_t>(s)]->flags;
       duplicates |= (flags & kKvSegDuplicates) != 0;
       unique |= (flags & kKvSegUnique) != 0;
     }
@@ -239,7 +240,7 @@ ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session, const cha
   table->keyBufferSize = std::max(table->keySize, def->recordLength);
   table->keyMin.assign(static_cast<std::size_t>(table->keySize), 0);
   table->keyMax.assign(static_cast<std::size_t>(table->keySize), 0xFF);
-  table->keyBuffer.assign(static_cast<std::size_t>(kKvMaxKeyLength + 1), 0);
+  table->keyBuffer.assign(static_cast<std::size_t>(kKvMaxKeyLength) + 1, 0);
   BuildColumnDescriptors(table);
   SessionLog(session, false, "<%s> Open file %s, maxksz=%d", name, opened.c_str(), table->keySize);
   *out = table;

@@ -11,7 +11,9 @@
 
 namespace rz {
 
-/// Flags of the outer-join optimisation and the first table's correlation name.
+/// Flags of the outer-join optimisation and the first table's correlation name,
+/// under the names the design gives them.
+// NOLINTBEGIN(readability-identifier-naming)
 struct ParserState {
   std::uint32_t OjRewritten = 0;
   std::uint32_t OjSecondPass = 0;
@@ -22,6 +24,7 @@ struct ParserState {
   /// Correlation name of the first table of the FROM clause.
   char FirstTableName[129] = {};
 };
+// NOLINTEND(readability-identifier-naming)
 
 struct ParseContext {
   /// Outer-join optimisation level (from KVK_OPTIMIZE_OJ); 0 turns it off.

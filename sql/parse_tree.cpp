@@ -205,7 +205,7 @@ ErrorCode AllocNode(ParseTree* tree, NodeKind kind, NodeIndex* index) {
 
 ErrorCode AllocString(ParseTree* tree, std::size_t count, StrOffset* offset) {
   TreeHeader& hd = tree->header();
-  const std::size_t first = static_cast<std::size_t>(hd.stringLast + 1);
+  const std::size_t first = hd.stringLast < 0 ? 0 : static_cast<std::size_t>(hd.stringLast) + 1;
   if (count > kMaxStringSpace - first) return kErrMemory;
   const std::size_t needed = first + count;
   if (needed > hd.stringSize || hd.stringBase == nullptr) {
