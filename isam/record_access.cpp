@@ -174,8 +174,8 @@ KeyRange WalkKey(const TableRecord* t, const KeyDesc& key, int count, const Rest
               // padded value with its last byte lowered (borrowing to the left),
               // not the value's own last byte lowered, which would drop "AB" from
               // a range below "B".
-              for (int i = room - 1; i >= 0; --i)
-                if (upper[static_cast<std::size_t>(i)]-- != 0) break;
+              for (int pos = room - 1; pos >= 0; --pos)
+                if (upper[static_cast<std::size_t>(pos)]-- != 0) break;
             } else if (ri.op == kOpLess && length > 0) {
               --upper[static_cast<std::size_t>(length - 1)];
             }

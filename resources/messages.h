@@ -77,7 +77,7 @@ inline constexpr ErrorCode kMsgUnknown = 197;              // "Unknown error"
 
 /// The message of a keyed-file library error number.
 constexpr ErrorCode LibraryMessage(int libraryError) {
-  return static_cast<ErrorCode>(kMsgLibrary + libraryError);
+  return ErrorCode{static_cast<std::uint16_t>(kMsgLibrary + libraryError)};
 }
 
 // The driver's own codes, 1001-1090, named for the failure they report.

@@ -10,6 +10,8 @@ case "$kind" in
   asan) dir="$root/build-asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON) ;;
   *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
+# RZ_WERROR=1 in the environment turns warnings into errors (the test command sets it).
+[[ ${RZ_WERROR:-0} == 1 ]] && flags+=(-DRZ_WERROR=ON) || flags+=(-DRZ_WERROR=OFF)
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 shift || true
 cmake --build "$dir" -j "$(nproc)" "$@"

@@ -12,7 +12,7 @@ packages=(
   python3 python3-pyodbc                         # client-level checks
   libsqliteodbc                                  # peer driver for side-by-side benchmarks
   clang libclang-rt-14-dev                       # the libFuzzer target of the SQL parser
-  clang-format
+  clang-format clang-tidy                         # scripts/lint.sh
 )
 
 missing=()

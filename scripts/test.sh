@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
+# Warnings are errors here: the tree builds clean under -Wall -Wextra -Wshadow -Wconversion.
+export RZ_WERROR=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -15,6 +17,9 @@ for kind in release asan; do
   echo "== tests ($kind)"
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 900
 done
+
+echo "== lint"
+"$root/scripts/lint.sh" "$root/build"
 
 if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzz (bounded)"

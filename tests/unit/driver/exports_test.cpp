@@ -1,9 +1,11 @@
-// The driver library exports exactly its interface: every ODBC 2.x and 3.x ANSI
-// entry point, ConfigDSN, dlgSetup and LoadByOrdinal, and nothing else. The
-// dynamic symbol table is read from the built file.
+// The driver library exports exactly its interface, as driver/exports.map lists
+// it: every ODBC 2.x and 3.x ANSI entry point, ConfigDSN, dlgSetup and
+// LoadByOrdinal. Every listed name is defined in the built file and nothing else
+// is exported; the dynamic symbol table is read from the built file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -12,82 +14,28 @@
 namespace rz {
 namespace {
 
-const std::set<std::string> kExpectedExports = {"SQLAllocConnect",
-                                                "SQLAllocEnv",
-                                                "SQLAllocHandle",
-                                                "SQLAllocStmt",
-                                                "SQLBindCol",
-                                                "SQLBindParameter",
-                                                "SQLBrowseConnect",
-                                                "SQLBulkOperations",
-                                                "SQLCancel",
-                                                "SQLCloseCursor",
-                                                "SQLColAttribute",
-                                                "SQLColAttributes",
-                                                "SQLColumnPrivileges",
-                                                "SQLColumns",
-                                                "SQLConnect",
-                                                "SQLCopyDesc",
-                                                "SQLDescribeCol",
-                                                "SQLDescribeParam",
-                                                "SQLDisconnect",
-                                                "SQLDriverConnect",
-                                                "SQLEndTran",
-                                                "SQLError",
-                                                "SQLExecDirect",
-                                                "SQLExecute",
-                                                "SQLExtendedFetch",
-                                                "SQLFetch",
-                                                "SQLFetchScroll",
-                                                "SQLForeignKeys",
-                                                "SQLFreeConnect",
-                                                "SQLFreeEnv",
-                                                "SQLFreeHandle",
-                                                "SQLFreeStmt",
-                                                "SQLGetConnectAttr",
-                                                "SQLGetConnectOption",
-                                                "SQLGetCursorName",
-                                                "SQLGetData",
-                                                "SQLGetDescField",
-                                                "SQLGetDescRec",
-                                                "SQLGetDiagField",
-                                                "SQLGetDiagRec",
-                                                "SQLGetEnvAttr",
-                                                "SQLGetFunctions",
-                                                "SQLGetInfo",
-                                                "SQLGetStmtAttr",
-                                                "SQLGetStmtOption",
-                                                "SQLGetTypeInfo",
-                                                "SQLMoreResults",
-                                                "SQLNativeSql",
-                                                "SQLNumParams",
-                                                "SQLNumResultCols",
-                                                "SQLParamData",
-                                                "SQLParamOptions",
-                                                "SQLPrepare",
-                                                "SQLPrimaryKeys",
-                                                "SQLProcedureColumns",
-                                                "SQLProcedures",
-                                                "SQLPutData",
-                                                "SQLRowCount",
-                                                "SQLSetConnectAttr",
-                                                "SQLSetConnectOption",
-                                                "SQLSetCursorName",
-                                                "SQLSetDescField",
-                                                "SQLSetDescRec",
-                                                "SQLSetEnvAttr",
-                                                "SQLSetPos",
-                                                "SQLSetScrollOptions",
-                                                "SQLSetStmtAttr",
-                                                "SQLSetStmtOption",
-                                                "SQLSpecialColumns",
-                                                "SQLStatistics",
-                                                "SQLTablePrivileges",
-                                                "SQLTables",
-                                                "SQLTransact",
-                                                "ConfigDSN",
-                                                "dlgSetup",
-                                                "LoadByOrdinal"};
+// The names of the version script's global section, one "name;" a line.
+std::set<std::string> ScriptExports() {
+  std::set<std::string> names;
+  std::ifstream in(std::string(RZ_SOURCE_DIR) + "/driver/exports.map");
+  std::string line;
+  bool global = false;
+  while (std::getline(in, line)) {
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    line = line.substr(first);
+    if (line.rfind("global:", 0) == 0) {
+      global = true;
+    } else if (line.rfind("local:", 0) == 0) {
+      global = false;
+    } else if (global && line.back() == ';') {
+      names.insert(line.substr(0, line.size() - 1));
+    }
+  }
+  return names;
+}
+
+const std::set<std::string> kExpectedExports = ScriptExports();
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   std::set<std::string> names;
@@ -101,6 +49,14 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   }
   pclose(pipe);
   return names;
+}
+
+TEST(Exports, TheScriptNamesTheWholeInterface) {
+  // Every ODBC function the Driver Manager may call, and the setup exports.
+  EXPECT_EQ(kExpectedExports.size(), 76u);
+  for (const char* name : {"SQLAllocHandle", "SQLBulkOperations", "SQLTransact", "ConfigDSN",
+                           "dlgSetup", "LoadByOrdinal"})
+    EXPECT_TRUE(kExpectedExports.count(name)) << name;
 }
 
 TEST(Exports, DynamicSymbolTableIsExactlyTheInterface) {

@@ -55,7 +55,8 @@ TEST(GetInfo, AnswersByKind) {
 }
 
 TEST(GetInfo, UnansweredTypesAreNotSupported) {
-  for (SQLUSMALLINT type : {3, 4, 5, 10, 76, 122, 125, 126, 135, 9999}) {
+  for (SQLUSMALLINT type :
+       std::initializer_list<SQLUSMALLINT>{3, 4, 5, 10, 76, 122, 125, 126, 135, 9999}) {
     ConnRecord conn;
     SQLUINTEGER value = 0;
     EXPECT_EQ(SQLGetInfo(&conn, type, &value, 0, nullptr), kErrNotSupported) << type;

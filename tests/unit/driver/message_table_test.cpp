@@ -70,8 +70,9 @@ TEST(MessageTable, EveryLineReadsAsListed) {
       text.replace(text.size() - 2, 2, "ARG");
     for (StmtRecord* stmt : {&stmt2, &stmt3}) {
       std::strcpy(stmt->errorArg, "ARG");
-      if (line.code <= kLastStorageCode) LoadMessageLine(line.code, stmt->errorText);
-      stmt->errorCode = static_cast<ErrorCode>(line.code);
+      if (line.code <= kLastStorageCode)
+        LoadMessageLine(static_cast<std::uint16_t>(line.code), stmt->errorText);
+      stmt->errorCode = static_cast<std::uint16_t>(line.code);
       std::string state;
       EXPECT_EQ(Read(stmt, &state), text) << "code " << line.code;
       EXPECT_EQ(state, stmt == &stmt2 ? line.state2 : line.state3) << "code " << line.code;
