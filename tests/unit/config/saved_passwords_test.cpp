@@ -16,6 +16,7 @@
 #include <string>
 
 #include "config/debug_log.h"
+#include "tests/unit/scratch.h"
 
 namespace rz {
 namespace {
@@ -35,9 +36,8 @@ unsigned Mode(const std::string& path) {
 class SavedPasswordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rz-passwords-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
+    home_ = test::ScratchDir("passwords");
+    ASSERT_FALSE(home_.empty());
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
     store_ = home_ + "/korvala/file-passwords";
     log_ = home_ + "/trace.log";
@@ -48,7 +48,7 @@ class SavedPasswordsTest : public ::testing::Test {
     DebugLog(nullptr);
     SetLogging(false);
     unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(home_);
+    test::RemoveScratchDir(home_);
   }
   // Puts a store in place with the given content and mode.
   void PlaceStore(const std::string& content, mode_t mode) {

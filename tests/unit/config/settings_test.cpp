@@ -16,6 +16,7 @@
 
 #include "config/data_source_settings.h"
 #include "config/installer.h"
+#include "tests/unit/scratch.h"
 
 namespace rz {
 namespace {
@@ -23,15 +24,14 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/rz-settings-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = test::ScratchDir("settings");
     setenv("ODBCSYSINI", dir_.c_str(), 1);
     setenv("ODBCINSTINI", "odbcinst.ini", 1);
     setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
     std::ofstream(dir_ + "/odbcinst.ini") << "[Korvala ODBC Driver]\nDriver = /nonexistent.so\n";
     std::ofstream(dir_ + "/odbc.ini") << "";
   }
-  static void TearDownTestSuite() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  static void TearDownTestSuite() { test::RemoveScratchDir(dir_); }
 
   void SetUp() override {
     // Each case starts from one known data source.

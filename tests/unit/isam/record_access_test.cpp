@@ -14,6 +14,7 @@
 #include "isam/column_types.h"
 #include "platform/host.h"
 #include "tests/unit/isam/storage_fixture.h"
+#include "tests/unit/scratch.h"
 
 namespace rz {
 namespace {
@@ -25,7 +26,7 @@ enum Col { kA, kB, kC, kN };
 class RecordAccessTest : public test::StorageFixture {
  protected:
   void SetUp() override {
-    dir = test::TempDir("keys");
+    dir = test::ScratchDir("keys");
     ASSERT_EQ(std::system(("cp " RZ_SOURCE_DIR "/tests/fixtures/keys/* " + dir).c_str()), 0);
     ASSERT_EQ(test::RunKvtool("create " + dir), 0);
     ASSERT_EQ(test::RunKvtool("load " + dir + "/items.kv " + dir + "/items.txt"), 0);
@@ -37,7 +38,7 @@ class RecordAccessTest : public test::StorageFixture {
   }
   void TearDown() override {
     StorageFixture::TearDown();
-    std::system(("rm -rf " + dir).c_str());
+    test::RemoveScratchDir(dir);
   }
 
   // A fresh table record with the given restrictions applied and its rows read.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/unit/isam/storage_fixture.h"
+#include "tests/unit/scratch.h"
 
 namespace rz {
 namespace {
@@ -48,11 +49,11 @@ std::string Key(const Row& row) {
 class SampleReadTest : public test::StorageFixture {
  protected:
   static void SetUpTestSuite() {
-    sample_ = test::TempDir("sample");
+    sample_ = test::ScratchDir("sample");
     expect_ = sample_ + "/expected";
     ASSERT_EQ(test::RunKvtool("gen-sample " + sample_ + " --rows 60 --expect " + expect_), 0);
   }
-  static void TearDownTestSuite() { std::system(("rm -rf " + sample_).c_str()); }
+  static void TearDownTestSuite() { test::RemoveScratchDir(sample_); }
   void SetUp() override { OpenSession(sample_, sample_ + "/extra.ini"); }
 
   static std::vector<Row> Expected(const std::string& table) {

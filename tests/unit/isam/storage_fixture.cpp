@@ -15,11 +15,6 @@ int RunKvtool(const std::string& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string TempDir(const char* name) {
-  std::string pattern = std::string("/tmp/rz-") + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) ? pattern : "";
-}
-
 void StorageFixture::TearDown() {
   for (TableRecord* t : tables) ISAMCloseTable(t);
   tables.clear();

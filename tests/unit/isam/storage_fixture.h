@@ -15,13 +15,12 @@
 #include "isam/statement_context.h"
 #include "isam/table_record.h"
 #include "tests/unit/isam/session_holder.h"
+#include "tests/unit/scratch.h"
 
 namespace rz::test {
 
 /// Runs kvtool with arguments; returns its exit status.
 int RunKvtool(const std::string& arguments);
-/// A new empty temporary directory.
-std::string TempDir(const char* name);
 
 /// One row as text: each column's ISAMGetData text, "\N" for NULL.
 using Row = std::vector<std::string>;

@@ -15,6 +15,7 @@
 #include "isam/table_record.h"
 #include "tests/unit/isam/kvlio_standin.h"
 #include "tests/unit/isam/session_holder.h"
+#include "tests/unit/scratch.h"
 
 namespace rz {
 namespace {
@@ -128,16 +129,16 @@ TEST_F(TableOpenTest, UnknownAndReservedTables) {
 }
 
 TEST_F(TableOpenTest, SavedPasswordOpensAProtectedFile) {
-  char dir[] = "/tmp/rz-passwords-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  setenv("XDG_CONFIG_HOME", dir, 1);
+  const std::string dir = test::ScratchDir("passwords");
+  ASSERT_FALSE(dir.empty());
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   Library().files["/data/orders.kv"].password = "s3cret";
   EXPECT_EQ(Open(), 131);  // no saved password: the open fails
   ASSERT_TRUE(SavePassword("/data/orders.kv", "s3cret"));
   ASSERT_EQ(Open(), 0);
   EXPECT_EQ(Library().opens.back(), "/data/orders.kv|s3cret|0");
   unsetenv("XDG_CONFIG_HOME");
-  std::system((std::string("rm -rf ") + dir).c_str());
+  test::RemoveScratchDir(dir);
 }
 
 TEST_F(TableOpenTest, ColumnDefinitionsAreChecked) {

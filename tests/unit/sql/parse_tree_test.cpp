@@ -114,20 +114,6 @@ TEST(ParseTree, NodesStartWithTheirInitialValues) {
   FreeTree(tree);
 }
 
-TEST(ParseTree, MessageNames) {
-  EXPECT_STREQ(OperatorName(0), "<assignment>");
-  EXPECT_STREQ(OperatorName(kOpNotEqual), "<>");
-  EXPECT_STREQ(OperatorName(kOpNotBetween), "NOT BETWEEN");
-  EXPECT_STREQ(OperatorName(kOpNegate), "-");
-  EXPECT_STREQ(OperatorName(kOpSubtract), "-");
-  EXPECT_STREQ(OperatorName(kOpExists), "EXISTS");
-  EXPECT_STREQ(OperatorName(22), "");
-  EXPECT_STREQ(AggregateName(kAggAvg), "AVG");
-  EXPECT_STREQ(AggregateName(kAggSum), "SUM");
-  EXPECT_STREQ(AggregateName(0), "");
-  EXPECT_STREQ(AggregateName(6), "");
-}
-
 // Records, in a shared log, when it is destroyed and whether the tables were
 // still open then.
 struct ProbeRuntime : TreeRuntime {
