@@ -6,6 +6,8 @@
 // its upper value bound in keyMin.
 #include "isam/record_access.h"
 
+#include "config/debug_log.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -405,7 +407,9 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
     return TakeRecord(t, static_cast<int>(record.size()), false);
   }
 
-  const std::vector<std::uint8_t> prefix = ScanPrefix(t);
+  // The key prefix of the range is fixed for the whole scan: made once.
+  if (t->firstRead) t->scanPrefix = ScanPrefix(t);
+  const std::vector<std::uint8_t>& prefix = t->scanPrefix;
   const int size = static_cast<int>(buffer.bytes.size());
   int length;
   if (t->firstRead) {
@@ -423,9 +427,10 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
         const int maxLength = std::max(t->matchCount, static_cast<int>(prefix.size()));
         (void)KVK_PutMaxKeyInfo(t->fh, t->keyMax.data(), maxLength);
       }
-      SessionLog(t->session, false, "<%s> First Read Seek sts=%d key='%s', len=%d, keyno=%d",
-                 t->name.c_str(), status, Printable(prefix.data(), prefix.size()).c_str(),
-                 static_cast<int>(prefix.size()), t->keyNo);
+      if (LoggingOn())
+        SessionLog(t->session, false, "<%s> First Read Seek sts=%d key='%s', len=%d, keyno=%d",
+                   t->name.c_str(), status, Printable(prefix.data(), prefix.size()).c_str(),
+                   static_cast<int>(prefix.size()), t->keyNo);
       if (status < 0) return 1;  // nothing at or after the prefix
       length = KVK_RestrictedRead(t->fh, t->keyBuffer.data(), t->keyNo, buffer.bytes.data(), size,
                                   ReadFlags(t));
@@ -443,8 +448,10 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
   if (length == kKvEndOfRange) return 1;
   if (length == kKvFail) return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
   if (length == kKvTruncated) length = size;
-  SessionLog(t->session, false, "<fh=%s> KVK_read returns buffer=%s iRsz='%d'", t->name.c_str(),
-             AsText(buffer.bytes.data(), length).c_str(), length);
+  // The per-record trace line is built only when someone reads it.
+  if (LoggingOn())
+    SessionLog(t->session, false, "<fh=%s> KVK_read returns buffer=%s iRsz='%d'", t->name.c_str(),
+               AsText(buffer.bytes.data(), length).c_str(), length);
   return TakeRecord(t, length, false);
 }
 

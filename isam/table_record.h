@@ -68,6 +68,7 @@ struct TableRecord {
   int matchCount = 0;  ///< leading key bytes fixed by the chosen range
 
   std::vector<std::uint8_t> keyMin, keyMax;
+  std::vector<std::uint8_t> scanPrefix;  ///< key prefix of the running scan's range
   RecordBuffer buffers[2];
   int current = 0;  ///< index of the current record buffer
   std::vector<char> keyBuffer;
