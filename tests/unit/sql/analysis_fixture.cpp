@@ -18,8 +18,8 @@ std::string AnalysisTest::dir;
 
 namespace {
 
-// WIDE: a two-column key (K1, K2), a text column too long to sort on and one
-// long enough to be LONGVARCHAR.
+// WIDE: a two-column key (K1, K2), a text column too long to sort on, one long
+// enough to be LONGVARCHAR, a CHAR(10) and a BIT.
 constexpr const char* kFixtureDefinitions = R"(
 [table WIDE]
 file = data/wide.kv
@@ -30,6 +30,7 @@ K2 = S 4 @2:0
 MEMO = S 40000 @3:0
 BLURB = S 300 @4:0
 NOTE = S 10 @5:0
+FLAG = L 1 @6:0
 
 [layout WIDE]
 key = PK 1:0:4 2:0:4
