@@ -8,6 +8,7 @@
 
 #include "config/data_source_settings.h"
 #include "platform/text.h"
+#include "sql/access_plan.h"
 #include "sql/analyze.h"
 #include "sql/parser.h"
 #include "tests/unit/scratch.h"
@@ -86,6 +87,11 @@ ErrorCode AnalysisTest::Analyze(const std::string& sql) {
 std::string AnalysisTest::Outcome(const std::string& sql) {
   const ErrorCode rc = Analyze(sql);
   return rc == 0 ? "0" : std::to_string(rc) + " " + ctx.errorArg;
+}
+
+ErrorCode AnalysisTest::Plan(const std::string& sql) {
+  if (ErrorCode rc = Analyze(sql)) return rc;
+  return PlanNode(&ctx, tree, 0);
 }
 
 NodeIndex AnalysisTest::Root() const {

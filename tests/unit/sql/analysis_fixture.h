@@ -26,6 +26,8 @@ class AnalysisTest : public ::testing::Test {
   ErrorCode Analyze(const std::string& sql);
   /// "0", or the code and the message argument: "1021 NAME".
   std::string Outcome(const std::string& sql);
+  /// Analyses and plans a statement; the code of the first stage that fails.
+  ErrorCode Plan(const std::string& sql);
 
   /// The root statement, and the k-th (0-based) select-list expression of a SELECT.
   NodeIndex Root() const;
