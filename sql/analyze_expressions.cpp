@@ -1,13 +1,15 @@
 // Expressions: arithmetic (typing, result and work buffers, and the folding of
 // a negated number literal into a literal), aggregates (where they may stand,
 // their result types, accumulators and the SELECT's chain of aggregates), and
-// scalar-function calls.
+// scalar-function calls (checked against the function table, then given a
+// result buffer).
 #include <sqlext.h>
 
 #include <cstring>
 #include <string>
 
 #include "sql/analyze_internal.h"
+#include "sql/scalar_functions.h"
 
 namespace rz::analysis {
 
@@ -154,12 +156,29 @@ ErrorCode AnalyzeAggregate(const Analysis& a, NodeIndex node, bool aggregates, N
   return 0;
 }
 
-ErrorCode AnalyzeScalarFunction(const Analysis& a, NodeIndex node, bool, NodeIndex,
+ErrorCode AnalyzeScalarFunction(const Analysis& a, NodeIndex node, bool aggregates, NodeIndex scope,
                                 NodeIndex statement) {
-  // The scalar-function table and its argument check are not built yet: every
-  // call is refused by name rather than left untyped.
   (*a.tree)[node].function.statement = statement;
-  return Fail(a, kErrScalarNotSupported, Text(a, (*a.tree)[node].function.name));
+  if (ErrorCode rc = CheckScalarFunction(a, node, aggregates, scope, statement)) return rc;
+  const Node& n = (*a.tree)[node];
+  std::uint32_t size = 0;
+  switch (n.valueClass) {
+    case kClassBinary:
+      size = n.precision + 4;
+      break;
+    case kClassChar:
+      size = n.precision + 1;
+      break;
+    case kClassNumeric:
+      size = n.precision + 3;
+      break;
+    default:
+      return 0;
+  }
+  StrOffset buffer;
+  if (ErrorCode rc = Reserve(a, size, &buffer)) return rc;
+  (*a.tree)[node].function.result = buffer;
+  return 0;
 }
 
 }  // namespace rz::analysis

@@ -136,8 +136,9 @@ const OutcomeCase kOutcomes[] = {
     {kIndex15, "0"},
     {kIndex16, "1057 "},
     {"CREATE INDEX I ON CUSTOMERS (NOPE)", "1021 NOPE"},
-    // Scalar functions are not checked yet.
-    {"SELECT {fn UCASE(NAME)} FROM CUSTOMERS", "1060 UCASE"},
+    // Scalar functions (more in scalar_check_test).
+    {"SELECT {fn UCASE(NAME)} FROM CUSTOMERS GROUP BY CITY", "1021 NAME"},
+    {"SELECT {fn UCASE(NAME)} FROM CUSTOMERS ORDER BY 1", "1028 "},
 };
 INSTANTIATE_TEST_SUITE_P(Analysis, AnalysisOutcome, ::testing::ValuesIn(kOutcomes));
 
