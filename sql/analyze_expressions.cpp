@@ -150,8 +150,9 @@ ErrorCode AnalyzeAggregate(const Analysis& a, NodeIndex node, bool aggregates, N
   }
 
   if (statement == kNoNode || t[statement].kind != NODE_SELECT) return Fail(a, kErrInternal, "");
+  // Appended once, even when the statement is analysed again.
   NodeIndex* link = &t[statement].select.firstAggregate;
-  while (*link != kNoNode) link = &t[*link].aggregate.nextAggregate;
+  while (*link != kNoNode && *link != node) link = &t[*link].aggregate.nextAggregate;
   *link = node;
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "isam/table_record.h"
 #include "resources/sql_types.h"
+#include "sql/analyze.h"
 #include "tests/unit/sql/analysis_fixture.h"
 
 namespace rz {
@@ -136,6 +137,7 @@ const OutcomeCase kOutcomes[] = {
     {kIndex15, "0"},
     {kIndex16, "1057 "},
     {"CREATE INDEX I ON CUSTOMERS (NOPE)", "1021 NOPE"},
+    {"SQL", "1015 CREATE, DROP, SELECT, INSERT, UPDATE, or DELETE"},
     // Scalar functions (more in scalar_check_test).
     {"SELECT {fn UCASE(NAME)} FROM CUSTOMERS GROUP BY CITY", "1021 NAME"},
     {"SELECT {fn UCASE(NAME)} FROM CUSTOMERS ORDER BY 1", "1028 "},
@@ -359,6 +361,22 @@ TEST_F(AnalysisTest, AggregatesAreChainedWithTheirAccumulators) {
   }
   EXPECT_EQ(g, kNoNode);
   EXPECT_EQ(N(Root()).select.aggregateQuery, 1u);
+}
+
+// A statement analysed a second time (as a re-prepared tree would be) keeps
+// its tables and its aggregate chain instead of linking an aggregate to itself.
+TEST_F(AnalysisTest, AnalysingAgainChangesNothing) {
+  ASSERT_EQ(Outcome("SELECT CITY, COUNT(*), MAX(NAME) FROM CUSTOMERS GROUP BY CITY"), "0");
+  const NodeIndex table = N(N(Root()).select.fromList).fromItem.table;
+  const TableRecord* open = N(table).table.openTable;
+  ASSERT_EQ(AnalyzeStatement(&ctx, &storage, tree), 0);
+  EXPECT_EQ(N(table).table.openTable, open);
+  int aggregates = 0;
+  for (NodeIndex g = N(Root()).select.firstAggregate; g != kNoNode && aggregates < 10;
+       g = N(g).aggregate.nextAggregate)
+    ++aggregates;
+  EXPECT_EQ(aggregates, 2);
+  EXPECT_EQ(N(N(Root()).select.orderBy).orderItem.next, kNoNode);
 }
 
 TEST_F(AnalysisTest, ArithmeticReservesResultAndWorkBuffers) {
