@@ -1,7 +1,8 @@
 // What the parser needs from the statement it parses for, and what it gives
 // back besides the tree: the outer-join optimisation level, the flags of the
 // outer-join rewrite that live from one statement to the next, the kind of the
-// statement parsed, and the argument of the message of a failed parse. The
+// statement parsed, the statement settings that analysis and planning read, and
+// the argument of the message of a failed parse, analysis or plan. The
 // statement keeps one context for its whole life.
 #pragma once
 
@@ -32,6 +33,15 @@ struct ParseContext {
   ParserState state;
   /// Node kind of the statement being parsed (NODE_SELECT ...), set while parsing.
   std::int32_t statementKind = 0;
+  /// ODBC version of the environment: 2 gives date, time and timestamp values
+  /// the type codes 9, 10 and 11; 3 the codes 91, 92 and 93. Read by analysis.
+  std::uint32_t odbcVersion = 2;
+  /// SQL_CONCURRENCY of the statement: 1 (read-only) opens the tables of a
+  /// SELECT read-only. Read by analysis.
+  std::uint16_t concurrency = 1;
+  /// SQL_CURSOR_TYPE of the statement: only a forward-only cursor (0) lets the
+  /// planner reorder a FROM list for ORDER BY. Read by planning.
+  std::uint16_t cursorType = 0;
   /// Text that replaces the trailing "%s" of the message of a failed parse.
   char errorArg[kErrorArgSize] = {};
 };
