@@ -80,12 +80,24 @@ const OutcomeCase kOutcomes[] = {
     {"SELECT y.* FROM CUSTOMERS x", "1022 y"},
     {"SELECT x.*, y.NAME FROM CUSTOMERS x, PRODUCTS y", "0"},
     {"SELECT NAME AS N FROM CUSTOMERS ORDER BY N", "1021 N"},
-    // ON conditions see the tables of their join only.
+    // ON conditions see the tables of their join only: a nested join's ON
+    // condition sees neither the outer join's left side nor later FROM tables.
     {"SELECT c.NAME FROM {oj CUSTOMERS c LEFT OUTER JOIN ORDERS o ON c.CUSTNO = o.CUSTNO}", "0"},
     {"SELECT c.NAME FROM {oj CUSTOMERS c LEFT OUTER JOIN ORDERS o ON CUSTNO = o.CUSTNO}",
      "1037 CUSTNO"},
     {"SELECT 1 FROM PRODUCTS p, {oj CUSTOMERS c LEFT OUTER JOIN ORDERS o ON p.PRODNO = o.CUSTNO}",
      "1021 p.PRODNO"},
+    {"SELECT c.NAME FROM {oj CUSTOMERS c LEFT OUTER JOIN ORDERS o LEFT OUTER JOIN NOTES n "
+     "ON n.CUSTNO = o.CUSTNO ON c.CUSTNO = o.CUSTNO}",
+     "0"},
+    {"SELECT c.NAME FROM {oj CUSTOMERS c LEFT OUTER JOIN ORDERS o LEFT OUTER JOIN NOTES n "
+     "ON n.CUSTNO = c.CUSTNO ON c.CUSTNO = o.CUSTNO}",
+     "1021 c.CUSTNO"},
+    {"SELECT c.NAME FROM {oj CUSTOMERS c INNER JOIN ORDERS o ON c.CUSTNO = o.CUSTNO}, NOTES n "
+     "WHERE n.CUSTNO = o.CUSTNO",
+     "0"},
+    {"SELECT c.NAME FROM {oj CUSTOMERS c INNER JOIN ORDERS o ON n.CUSTNO = o.CUSTNO}, NOTES n",
+     "1021 n.CUSTNO"},
     // Predicates.
     {"SELECT NAME FROM CUSTOMERS WHERE CREDIT IN (1, NULL)", "1031 "},
     {"SELECT NAME FROM CUSTOMERS WHERE CUSTNO IN ('C00001', NAME)", "1031 "},
