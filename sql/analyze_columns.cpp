@@ -62,7 +62,9 @@ ErrorCode SearchScope(const Analysis& a, NodeIndex column, NodeIndex scope, Matc
   for (NodeIndex item = scope; item != kNoNode;) {
     if (ErrorCode rc = TryTable(a, column, t[item].fromItem.table, match)) return rc;
     const NodeIndex next = t[item].fromItem.next;
-    if (next == kNoNode || t[t[next].fromItem.table].table.leftSide == kNoNode) break;
+    if (next == kNoNode) break;
+    const TableFields& following = t[t[next].fromItem.table].table;
+    if (following.leftSide == kNoNode && following.onCondition == kNoNode) break;
     item = next;
   }
   return 0;

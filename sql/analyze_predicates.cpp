@@ -19,6 +19,7 @@ ErrorCode RefuseOperator(const Analysis& a, std::uint16_t op) {
 ErrorCode TypeSubquery(const Analysis& a, NodeIndex subquery, std::uint16_t op,
                        NodeIndex* element) {
   ParseTree& t = *a.tree;
+  if (subquery == kNoNode || t[subquery].kind != NODE_SELECT) return Fail(a, kErrInternal, "");
   const NodeIndex first = t[subquery].select.selectList;
   if (first == kNoNode || t[first].listItem.next != kNoNode)
     return Fail(a, kErrSubqueryColumns, "");

@@ -4,7 +4,8 @@
 // its entry, takes out the keyword arguments (the interval of TIMESTAMPADD and
 // TIMESTAMPDIFF, the field of EXTRACT, the target type of CONVERT), analyses the
 // other arguments and types the node. The entry's index, stored in the node,
-// selects the evaluation rule at execution.
+// selects the evaluation rule at execution; the interval and the EXTRACT field
+// go to their own node fields, and CONVERT's target is the node's SQL type.
 #pragma once
 
 #include <cstdint>

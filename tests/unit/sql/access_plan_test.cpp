@@ -102,6 +102,8 @@ const RestrictionCase kRestrictions[] = {
      "ORDERLINES.ORDERNO<>'d'#1"},
     {"SELECT * FROM ORDERLINES WHERE ORDERNO = USER AND LINENO IS NULL",
      "ORDERLINES: ORDERLINES.LINENO=NULL#2 ORDERLINES.ORDERNO=USER#1"},
+    // Aliases compare without regard to case.
+    {"SELECT * FROM CUSTOMERS c WHERE C.CUSTNO = 'x'", "c: C.CUSTNO='x'#1"},
     // Not usable: a column outside every key, OR, BETWEEN, IN, LIKE, NOT, an
     // expression, a subquery.
     {"SELECT * FROM ORDERLINES WHERE PRODNO = 'P1'", "ORDERLINES:"},
