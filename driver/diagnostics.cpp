@@ -103,7 +103,8 @@ SQLRETURN ResultOf(ErrorCode code, bool returnsText) {
   if (code == 0) return SQL_SUCCESS;
   if (code == kErrNoData) return SQL_NO_DATA;
   if (code == kNeedData) return SQL_NEED_DATA;
-  if (code == kErrOptionChanged || (returnsText && code == kErrTruncated))
+  if (code == kErrOptionChanged || code == kErrDdlIgnored || code == kErrDdlCommitted ||
+      (returnsText && code == kErrTruncated))
     return SQL_SUCCESS_WITH_INFO;
   return SQL_ERROR;
 }

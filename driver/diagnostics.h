@@ -53,9 +53,9 @@ void PassUp(ConnRecord* conn, const StmtRecord* stmt);
 void PassUp(ConnRecord* conn, const DescRecord* desc);
 
 /// Result convention of the entry points, the one place where a code becomes an
-/// ODBC return code: 0 SQL_SUCCESS; 1069 and (when the function returns text)
-/// 1002 SQL_SUCCESS_WITH_INFO; 1038 SQL_NO_DATA; kNeedData SQL_NEED_DATA; any
-/// other code SQL_ERROR.
+/// ODBC return code: 0 SQL_SUCCESS; 1069, the DDL warnings 1063 and 1064, and
+/// (when the function returns text) 1002 SQL_SUCCESS_WITH_INFO; 1038 SQL_NO_DATA; kNeedData
+/// SQL_NEED_DATA; any other code SQL_ERROR.
 SQLRETURN ResultOf(ErrorCode code, bool returnsText = false);
 
 /// The environment above a handle of any type (null when the chain is broken).

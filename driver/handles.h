@@ -10,8 +10,10 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "isam/native_statement.h"
 #include "isam/statement_context.h"
 #include "resources/messages.h"
 #include "sql/parse_context.h"
@@ -139,6 +141,9 @@ struct StmtRecord {
   std::vector<char> paramDataBuffer;  ///< data-at-execution values
   ParseTree* parseTree = nullptr;     ///< owned; released by DiscardTree
   std::uint32_t treeIsPrepared = 0;
+  /// The storage layer's block of a statement it serves itself; released with
+  /// the tree by DiscardTree.
+  std::unique_ptr<NativeStatement> native;
   std::uint32_t needDataState = 0;
   std::int32_t currentParam = -1;
   std::int32_t bytesPut = -1;

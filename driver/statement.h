@@ -4,7 +4,10 @@
 
 #include <sql.h>
 
+#include <sqlext.h>
+
 #include "driver/handles.h"
+#include "sql/parse_tree.h"
 
 namespace rz {
 
@@ -21,6 +24,63 @@ void ResetExecutionState(StmtRecord* stmt);
 /// Releases the records of a descriptor with the buffers they own; with
 /// keepBookmark the record numbered 0 stays.
 void ReleaseDescItems(DescRecord* desc, bool keepBookmark);
+
+/// SQL_DIAG_* dynamic function code of a root node kind; false for a kind that
+/// is no statement.
+bool FunctionCodeOf(std::uint16_t rootKind, std::int32_t* code);
+/// A type code as the statement's ODBC version reads it: 9, 10, 11 under ODBC 2
+/// for 91, 92, 93 and the other way round under ODBC 3.
+SQLSMALLINT MapTypeCode(const StmtRecord* stmt, SQLSMALLINT type);
+/// Starts the query time limit of an execution when one is set.
+void StartQueryTimer(StmtRecord* stmt);
+/// Number of parameter markers, and the marker numbered `number` (or -1).
+int ParameterCount(const ParseTree& tree);
+NodeIndex ParameterNode(const ParseTree& tree, int number);
+
+/// SQLPrepare: native statements, then parse, analysis and planning of a copy of
+/// the text; parameter buffers; a cursor name for a SELECT.
+[[nodiscard]] ErrorCode PrepareStatement(StmtRecord* stmt, const char* text, SQLINTEGER length);
+/// SQLExecute: parameter values, data at execution, and the run.
+[[nodiscard]] ErrorCode ExecuteStatement(StmtRecord* stmt);
+/// SQLExecDirect: prepare and execute, leaving no tree behind unless a result
+/// or data at execution needs it.
+[[nodiscard]] ErrorCode ExecuteDirect(StmtRecord* stmt, const char* text, SQLINTEGER length);
+[[nodiscard]] ErrorCode SQLParamData(StmtRecord* stmt, SQLPOINTER* value);
+[[nodiscard]] ErrorCode SQLPutData(StmtRecord* stmt, SQLPOINTER data, SQLLEN length);
+[[nodiscard]] ErrorCode SQLCancel(StmtRecord* stmt);
+[[nodiscard]] ErrorCode SQLCloseCursor(StmtRecord* stmt);
+[[nodiscard]] ErrorCode SQLMoreResults(StmtRecord* stmt);
+[[nodiscard]] ErrorCode SQLRowCount(StmtRecord* stmt, SQLLEN* rowCount);
+[[nodiscard]] ErrorCode SQLNumParams(StmtRecord* stmt, SQLSMALLINT* count);
+[[nodiscard]] ErrorCode SQLDescribeParam(StmtRecord* stmt, SQLUSMALLINT number,
+                                         SQLSMALLINT* sqlType, SQLULEN* columnSize,
+                                         SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+/// SQLNativeSql: the text comes back unchanged once it parses.
+[[nodiscard]] ErrorCode SQLNativeSql(ConnRecord* conn, const char* textIn, SQLINTEGER lengthIn,
+                                     char* textOut, SQLINTEGER lengthOutMax, SQLINTEGER* lengthOut);
+
+/// Cursor names: 1 to 18 characters, unique on the connection without regard to
+/// case (1004, 1005). EnsureCursorName generates "SQL_CUR_nnnnn" when unnamed.
+[[nodiscard]] ErrorCode SetCursorName(StmtRecord* stmt, const char* name, SQLSMALLINT length);
+void EnsureCursorName(StmtRecord* stmt);
+[[nodiscard]] ErrorCode SQLGetCursorName(StmtRecord* stmt, char* name, SQLSMALLINT bufferLength,
+                                         SQLSMALLINT* length);
+
+/// The shape of a prepared SELECT's result.
+[[nodiscard]] ErrorCode SQLNumResultCols(StmtRecord* stmt, SQLSMALLINT* count);
+[[nodiscard]] ErrorCode SQLDescribeCol(StmtRecord* stmt, SQLUSMALLINT column, char* name,
+                                       SQLSMALLINT nameMax, SQLSMALLINT* nameLength,
+                                       SQLSMALLINT* sqlType, SQLULEN* columnSize,
+                                       SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+
+/// Binding columns and parameters into the current application descriptors.
+[[nodiscard]] ErrorCode SQLBindCol(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType,
+                                   SQLPOINTER value, SQLLEN bufferLength,
+                                   SQLLEN* lengthOrIndicator);
+[[nodiscard]] ErrorCode SQLBindParameter(StmtRecord* stmt, SQLUSMALLINT number,
+                                         SQLSMALLINT paramType, SQLSMALLINT cType,
+                                         SQLSMALLINT sqlType, SQLULEN columnSize, SQLPOINTER value,
+                                         SQLLEN* lengthOrIndicator);
 
 /// SQLFreeStmt: options 0 close, 1 drop, 2 unbind, 3 reset parameters; other
 /// values do nothing.

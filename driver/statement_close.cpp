@@ -35,6 +35,7 @@ void DiscardTree(StmtRecord* stmt) {
   if (stmt->parseTree) FreeTree(stmt->parseTree);
   stmt->parseTree = nullptr;
   stmt->treeIsPrepared = 0;
+  stmt->native.reset();
 }
 
 void RollbackForDrop(StmtRecord* /*stmt*/) {

@@ -8,26 +8,7 @@ using namespace rz;
 
 extern "C" {
 
-RZ_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                       SQLLEN*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT,
-                                             SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                             SQLLEN*) {
-  return NotSupported<StmtRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT h, SQLSMALLINT) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT h) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT h) {
   return NotSupported<StmtRecord>(h);
 }
 
@@ -52,25 +33,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHA
   return NotSupported<StmtRecord>(h);
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT,
-                                           SQLSMALLINT*, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*,
-                                           SQLSMALLINT*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT*, SQLULEN*,
-                                             SQLSMALLINT*, SQLSMALLINT*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLExecDirect(SQLHSTMT h, SQLCHAR*, SQLINTEGER) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT h) {
-  return NotSupported<StmtRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT h, SQLUSMALLINT, SQLLEN, SQLULEN*,
                                              SQLUSMALLINT*) {
   return NotSupported<StmtRecord>(h);
@@ -87,10 +49,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT h, SQLSMALLINT, SQLLEN) {
 RZ_EXPORT SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                                            SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
                                            SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) {
   return NotSupported<StmtRecord>(h);
 }
 
@@ -112,27 +70,7 @@ RZ_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT h, SQLSMALLINT) {
   return NotSupported<StmtRecord>(h);
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLMoreResults(SQLHSTMT h) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLNumParams(SQLHSTMT h, SQLSMALLINT*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT h, SQLSMALLINT*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLParamData(SQLHSTMT h, SQLPOINTER*) {
-  return NotSupported<StmtRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLParamOptions(SQLHSTMT h, SQLULEN, SQLULEN*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLPrepare(SQLHSTMT h, SQLCHAR*, SQLINTEGER) {
   return NotSupported<StmtRecord>(h);
 }
 
@@ -149,18 +87,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT h, SQLCHAR*, SQLSMALLIN
 
 RZ_EXPORT SQLRETURN SQL_API SQLProcedures(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                                           SQLCHAR*, SQLSMALLINT) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLPutData(SQLHSTMT h, SQLPOINTER, SQLLEN) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT h, SQLLEN*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT h, SQLCHAR*, SQLSMALLINT) {
   return NotSupported<StmtRecord>(h);
 }
 
@@ -207,11 +133,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC h, SQLINTEGER, SQLPOINTER,
 }
 
 RZ_EXPORT SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC h, SQLUSMALLINT, SQLPOINTER) {
-  return NotSupported<ConnRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC h, SQLCHAR*, SQLINTEGER, SQLCHAR*, SQLINTEGER,
-                                         SQLINTEGER*) {
   return NotSupported<ConnRecord>(h);
 }
 

@@ -1,6 +1,7 @@
 """pyodbc through the unixODBC Driver Manager: connect with autocommit on (the
-sessions take part in no transactions), read driver information, and see the
-driver's own diagnostics for a connection that cannot be made."""
+sessions take part in no transactions), read driver information, run statements,
+and see the driver's own diagnostics for a statement and a connection that
+cannot be made."""
 import os
 import sys
 import tempfile
@@ -30,6 +31,19 @@ def main():
         got = conn.getinfo(info)
         if got != expected:
             failures.append(f"getinfo({info}) = {got!r}, expected {expected!r}")
+    # Statements: a wrong one gets the driver's own message; the native "SQL"
+    # statement runs and counts its two rows.
+    cursor = conn.cursor()
+    try:
+        cursor.execute("SELEKT 1")
+        failures.append("a misspelt statement executed")
+    except pyodbc.Error as e:
+        if "Expected lexical element not found: <keyword>" not in str(e):
+            failures.append(f"unexpected error for a misspelt statement: {e}")
+    cursor.execute("SQL")
+    if cursor.rowcount != 2:
+        failures.append(f"the SQL statement counted {cursor.rowcount} rows, expected 2")
+    cursor.close()
     conn.close()
 
     conn = pyodbc.connect(f"DRIVER={{{DRIVER}}};Directory={data}", autocommit=True)

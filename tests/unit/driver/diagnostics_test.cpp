@@ -217,8 +217,7 @@ TEST_F(DiagnosticsTest, DiagFieldsTable) {
 }
 
 TEST_F(DiagnosticsTest, UnbuiltFunctionsAnswerNotSupported) {
-  SQLCHAR text[] = "SELECT 1";
-  EXPECT_EQ(DRIVER_FN(lib, SQLExecDirect)(stmt, text, SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(DRIVER_FN(lib, SQLFetch)(stmt), SQL_ERROR);
   const Rec rec = DiagRec(stmt);
   EXPECT_EQ(rec.state, "IM001");
   EXPECT_EQ(rec.message, "[Korvala][ODBC Driver]Not supported");

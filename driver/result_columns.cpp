@@ -1,0 +1,102 @@
+// The shape of a prepared SELECT's result as the application sees it: the
+// number of result columns and each column's name, type, size, scale and
+// nullability; and the type-code mapping between ODBC 2.x and 3.x.
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "driver/statement.h"
+#include "isam/table_record.h"
+#include "resources/sql_types.h"
+
+namespace rz {
+namespace {
+
+// The root SELECT of the statement's tree, or -1 when the tree holds another
+// statement (or none).
+NodeIndex RootSelect(const StmtRecord* stmt) {
+  if (!stmt->parseTree) return kNoNode;
+  const NodeIndex root = stmt->parseTree->header().root;
+  return root != kNoNode && (*stmt->parseTree)[root].kind == NODE_SELECT ? root : kNoNode;
+}
+
+// The select-list item of column `number` (1-based), or -1.
+NodeIndex SelectItem(const ParseTree& tree, NodeIndex select, int number) {
+  int n = 0;
+  for (NodeIndex item = tree[select].select.selectList; item != kNoNode;
+       item = tree[item].listItem.next)
+    if (++n == number) return item;
+  return kNoNode;
+}
+
+int SelectItemCount(const ParseTree& tree, NodeIndex select) {
+  int n = 0;
+  for (NodeIndex item = tree[select].select.selectList; item != kNoNode;
+       item = tree[item].listItem.next)
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+SQLSMALLINT MapTypeCode(const StmtRecord* stmt, SQLSMALLINT type) {
+  const EnvRecord* env = stmt->conn ? stmt->conn->env : nullptr;
+  const bool odbc2 = env && env->odbcVersion == 2;
+  if (odbc2) {
+    if (type == SQL_TYPE_DATE) return SQL_DATE;
+    if (type == SQL_TYPE_TIME) return SQL_TIME;
+    if (type == SQL_TYPE_TIMESTAMP) return SQL_TIMESTAMP;
+  } else {
+    if (type == SQL_DATE) return SQL_TYPE_DATE;
+    if (type == SQL_TIME) return SQL_TYPE_TIME;
+    if (type == SQL_TIMESTAMP) return SQL_TYPE_TIMESTAMP;
+  }
+  return type;
+}
+
+ErrorCode SQLNumResultCols(StmtRecord* stmt, SQLSMALLINT* count) {
+  const NodeIndex select = RootSelect(stmt);
+  const int n = select == kNoNode ? 0 : SelectItemCount(*stmt->parseTree, select);
+  if (count) *count = static_cast<SQLSMALLINT>(n);
+  return 0;
+}
+
+ErrorCode SQLDescribeCol(StmtRecord* stmt, SQLUSMALLINT column, char* name, SQLSMALLINT nameMax,
+                         SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* columnSize,
+                         SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
+  if (!stmt->parseTree) return kErrInvalidCursorState;
+  const NodeIndex select = RootSelect(stmt);
+  if (select == kNoNode) return kErrInvalidColumnId;
+  const ParseTree& tree = *stmt->parseTree;
+  const NodeIndex item = column == 0 ? kNoNode : SelectItem(tree, select, column);
+  if (item == kNoNode) return kErrInvalidColumnId;
+  const NodeIndex expression = tree[item].listItem.expression;
+  if (expression == kNoNode) return kErrInternal;
+  const Node& e = tree[expression];
+  // The data type table holds the ODBC 2 codes of the date and time types.
+  const SqlTypeInfo* type = FindSqlType(e.sqlType == SQL_TYPE_DATE        ? SQL_DATE
+                                        : e.sqlType == SQL_TYPE_TIME      ? SQL_TIME
+                                        : e.sqlType == SQL_TYPE_TIMESTAMP ? SQL_TIMESTAMP
+                                                                          : e.sqlType);
+  if (!type) return kErrIsam;
+
+  // A plain column reference describes itself: its name and its nullability.
+  const char* label = "";
+  SQLSMALLINT canBeNull = type->nullable;
+  if (tree[item].listItem.alias != kNoString) {
+    label = tree.text(tree[item].listItem.alias);
+  }
+  if (e.kind == NODE_COLUMN) {
+    if (tree[item].listItem.alias == kNoString) label = tree.text(e.column.name);
+    const NodeIndex table = e.column.table;
+    const TableRecord* open = table == kNoNode ? nullptr : tree[table].table.openTable;
+    if (open && e.column.columnIndex < open->columns.size())
+      canBeNull = open->columns[e.column.columnIndex].nullable;
+  }
+  if (sqlType) *sqlType = MapTypeCode(stmt, e.sqlType);
+  if (columnSize) *columnSize = e.precision;
+  if (decimalDigits) *decimalDigits = e.scale < 0 ? 0 : e.scale;
+  if (nullable) *nullable = canBeNull;
+  return CopyOutShort(name, nameMax, reinterpret_cast<std::uint16_t*>(nameLength), label);
+}
+
+}  // namespace rz
