@@ -60,43 +60,55 @@ ErrorCode SQLNumResultCols(StmtRecord* stmt, SQLSMALLINT* count) {
   return 0;
 }
 
-ErrorCode SQLDescribeCol(StmtRecord* stmt, SQLUSMALLINT column, char* name, SQLSMALLINT nameMax,
-                         SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* columnSize,
-                         SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
+ErrorCode DescribeResultColumn(const StmtRecord* stmt, int column, ResultColumn* out) {
   if (!stmt->parseTree) return kErrInvalidCursorState;
   const NodeIndex select = RootSelect(stmt);
   if (select == kNoNode) return kErrInvalidColumnId;
   const ParseTree& tree = *stmt->parseTree;
-  const NodeIndex item = column == 0 ? kNoNode : SelectItem(tree, select, column);
+  const NodeIndex item = column <= 0 ? kNoNode : SelectItem(tree, select, column);
   if (item == kNoNode) return kErrInvalidColumnId;
   const NodeIndex expression = tree[item].listItem.expression;
   if (expression == kNoNode) return kErrInternal;
   const Node& e = tree[expression];
   // The data type table holds the ODBC 2 codes of the date and time types.
-  const SqlTypeInfo* type = FindSqlType(e.sqlType == SQL_TYPE_DATE        ? SQL_DATE
-                                        : e.sqlType == SQL_TYPE_TIME      ? SQL_TIME
-                                        : e.sqlType == SQL_TYPE_TIMESTAMP ? SQL_TIMESTAMP
-                                                                          : e.sqlType);
-  if (!type) return kErrIsam;
-
-  // A plain column reference describes itself: its name and its nullability.
-  const char* label = "";
-  SQLSMALLINT canBeNull = type->nullable;
-  if (tree[item].listItem.alias != kNoString) {
-    label = tree.text(tree[item].listItem.alias);
-  }
+  out->type = FindSqlType(e.sqlType == SQL_TYPE_DATE        ? SQL_DATE
+                          : e.sqlType == SQL_TYPE_TIME      ? SQL_TIME
+                          : e.sqlType == SQL_TYPE_TIMESTAMP ? SQL_TIMESTAMP
+                                                            : e.sqlType);
+  if (!out->type) return kErrIsam;
+  out->sqlType = e.sqlType;
+  out->precision = e.precision;
+  out->scale = e.scale < 0 ? 0 : e.scale;
+  out->nullable = out->type->nullable;
+  out->name.clear();
+  out->baseName.clear();
+  out->tableName.clear();
+  // A plain column reference describes itself: its name, table and nullability.
   if (e.kind == NODE_COLUMN) {
-    if (tree[item].listItem.alias == kNoString) label = tree.text(e.column.name);
+    out->baseName = tree.text(e.column.name);
     const NodeIndex table = e.column.table;
     const TableRecord* open = table == kNoNode ? nullptr : tree[table].table.openTable;
-    if (open && e.column.columnIndex < open->columns.size())
-      canBeNull = open->columns[e.column.columnIndex].nullable;
+    if (open) {
+      out->tableName = open->name;
+      if (e.column.columnIndex < open->columns.size())
+        out->nullable = open->columns[e.column.columnIndex].nullable;
+    }
   }
-  if (sqlType) *sqlType = MapTypeCode(stmt, e.sqlType);
-  if (columnSize) *columnSize = e.precision;
-  if (decimalDigits) *decimalDigits = e.scale < 0 ? 0 : e.scale;
-  if (nullable) *nullable = canBeNull;
-  return CopyOutShort(name, nameMax, reinterpret_cast<std::uint16_t*>(nameLength), label);
+  out->name =
+      tree[item].listItem.alias != kNoString ? tree.text(tree[item].listItem.alias) : out->baseName;
+  return 0;
+}
+
+ErrorCode SQLDescribeCol(StmtRecord* stmt, SQLUSMALLINT column, char* name, SQLSMALLINT nameMax,
+                         SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* columnSize,
+                         SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
+  ResultColumn c;
+  if (const ErrorCode rc = DescribeResultColumn(stmt, column, &c)) return rc;
+  if (sqlType) *sqlType = MapTypeCode(stmt, c.sqlType);
+  if (columnSize) *columnSize = c.precision;
+  if (decimalDigits) *decimalDigits = c.scale;
+  if (nullable) *nullable = c.nullable;
+  return CopyOutShort(name, nameMax, reinterpret_cast<std::uint16_t*>(nameLength), c.name.c_str());
 }
 
 }  // namespace rz

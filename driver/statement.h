@@ -6,7 +6,10 @@
 
 #include <sqlext.h>
 
+#include <string>
+
 #include "driver/handles.h"
+#include "resources/sql_types.h"
 #include "sql/parse_tree.h"
 
 namespace rz {
@@ -66,12 +69,34 @@ void EnsureCursorName(StmtRecord* stmt);
 [[nodiscard]] ErrorCode SQLGetCursorName(StmtRecord* stmt, char* name, SQLSMALLINT bufferLength,
                                          SQLSMALLINT* length);
 
+/// One result column of a prepared SELECT as it is described.
+struct ResultColumn {
+  std::string name;       ///< the alias, else the column name of a plain column, else empty
+  std::string baseName;   ///< the column name of a plain column reference
+  std::string tableName;  ///< the table of a plain column reference
+  SQLSMALLINT sqlType = 0;
+  std::uint32_t precision = 0;
+  SQLSMALLINT scale = 0;
+  SQLSMALLINT nullable = SQL_NULLABLE;
+  const SqlTypeInfo* type = nullptr;  ///< the data type table's entry
+};
+/// Describes result column `column` (1-based): 1007 without a tree, 1008 for a
+/// number outside the result, 1020 for a type missing from the data type table.
+[[nodiscard]] ErrorCode DescribeResultColumn(const StmtRecord* stmt, int column, ResultColumn* out);
+
 /// The shape of a prepared SELECT's result.
 [[nodiscard]] ErrorCode SQLNumResultCols(StmtRecord* stmt, SQLSMALLINT* count);
 [[nodiscard]] ErrorCode SQLDescribeCol(StmtRecord* stmt, SQLUSMALLINT column, char* name,
                                        SQLSMALLINT nameMax, SQLSMALLINT* nameLength,
                                        SQLSMALLINT* sqlType, SQLULEN* columnSize,
                                        SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+
+/// One attribute of result column `column`: text attributes through
+/// text/textMax/textLength (1002 when cut), numbers through *number. Answers the
+/// ODBC 2 identifiers 0 to 18 and the ODBC 3 descriptor fields of a row.
+[[nodiscard]] ErrorCode ColumnAttribute(StmtRecord* stmt, SQLUSMALLINT column, SQLUSMALLINT field,
+                                        SQLPOINTER text, SQLSMALLINT textMax,
+                                        SQLSMALLINT* textLength, SQLLEN* number);
 
 /// Binding columns and parameters into the current application descriptors.
 [[nodiscard]] ErrorCode SQLBindCol(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType,

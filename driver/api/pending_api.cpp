@@ -12,16 +12,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT h, SQLSMALLINT) {
   return NotSupported<StmtRecord>(h);
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER,
-                                            SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLColAttributes(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER,
-                                             SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
-  return NotSupported<StmtRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
                                                 SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
                                                 SQLSMALLINT) {

@@ -105,6 +105,25 @@ RZ_EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQ
   });
 }
 
+RZ_EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT hstmt, SQLUSMALLINT iCol, SQLUSMALLINT iField,
+                                            SQLPOINTER pCharAttr, SQLSMALLINT cbCharAttrMax,
+                                            SQLSMALLINT* pcbCharAttr, SQLLEN* pNumAttr) {
+  return EnterText<StmtRecord>(hstmt, [&](StmtRecord* stmt) {
+    return ColumnAttribute(stmt, iCol, iField, pCharAttr, cbCharAttrMax, pcbCharAttr, pNumAttr);
+  });
+}
+
+// The ODBC 2 form answers the identifiers 0 to 18.
+RZ_EXPORT SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol,
+                                             SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
+                                             SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc,
+                                             SQLLEN* pfDesc) {
+  return EnterText<StmtRecord>(hstmt, [&](StmtRecord* stmt) -> ErrorCode {
+    if (fDescType > SQL_COLUMN_LABEL) return kErrNotSupported;
+    return ColumnAttribute(stmt, icol, fDescType, rgbDesc, cbDescMax, pcbDesc, pfDesc);
+  });
+}
+
 RZ_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType,
                                        SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
   return Enter<StmtRecord>(hstmt, [&](StmtRecord* stmt) {
