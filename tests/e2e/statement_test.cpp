@@ -101,6 +101,38 @@ TEST_F(StatementTest, PreparedSelectDescribesItsColumnsAndParameters) {
   EXPECT_EQ(
       SQLDescribeCol(stmt_, 5, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr),
       SQL_ERROR);
+  EXPECT_EQ(Diag().state, "07009");
+
+  // The ODBC 3 descriptor fields, as LibreOffice and pyodbc read them.
+  const struct {
+    SQLUSMALLINT column;
+    SQLUSMALLINT field;
+    const char* text;
+    SQLLEN number;
+  } attributes[] = {
+      {2, SQL_DESC_NAME, "WHO", 0},
+      {2, SQL_DESC_BASE_COLUMN_NAME, "NAME", 0},
+      {2, SQL_DESC_BASE_TABLE_NAME, "CUSTOMERS", 0},
+      {2, SQL_DESC_TYPE_NAME, "CHAR", 0},
+      {3, SQL_DESC_UNNAMED, nullptr, SQL_UNNAMED},
+      {4, SQL_DESC_TYPE, nullptr, SQL_DATETIME},
+      {4, SQL_DESC_CONCISE_TYPE, nullptr, SQL_TYPE_DATE},
+      {4, SQL_DESC_DISPLAY_SIZE, nullptr, 10},
+      {1, SQL_DESC_COUNT, nullptr, 4},
+      {1, SQL_DESC_LENGTH, nullptr, 6},
+  };
+  for (const auto& a : attributes) {
+    SQLCHAR text[64] = {};
+    SQLSMALLINT textLength = 0;
+    SQLLEN number = -99;
+    ASSERT_EQ(SQLColAttribute(stmt_, a.column, a.field, text, sizeof text, &textLength, &number),
+              SQL_SUCCESS)
+        << a.field << " " << Diag().message;
+    if (a.text)
+      EXPECT_STREQ(reinterpret_cast<char*>(text), a.text) << a.field;
+    else
+      EXPECT_EQ(number, a.number) << a.field;
+  }
 
   SQLSMALLINT params = 0;
   ASSERT_EQ(SQLNumParams(stmt_, &params), SQL_SUCCESS);
