@@ -1,11 +1,22 @@
 // The frame of every call on a file handle: finds the handle, holds the map of
-// its environment shared for the call, records the error of a failed call, and
-// runs snapshots and write transactions with map growth and retry.
+// its environment shared for the call, records the error of a failed call,
+// guards the call's map reads against faults (map_guard.h), and runs snapshots
+// and write transactions with the writer lock, map growth and retry.
+//
+// Threads: LMDB binds a write transaction to the thread that began it, and a
+// handle's calls may come from different threads. A single write runs its
+// transaction within one call, on the caller's thread. A batch keeps its
+// transaction open across calls on a thread of its own (Batch), which runs
+// every step of the batch; the calling thread waits for each step.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <shared_mutex>
+#include <thread>
 
 #include "kvlio/handles.h"
+#include "kvlio/map_guard.h"
 
 namespace rz::kv {
 
@@ -18,9 +29,45 @@ inline int WriteError(int rc) {
   return rc == MDB_MAP_FULL ? kNeedGrow : ErrorFromMdb(rc);
 }
 
+/// What a write step reports besides its error number.
+struct StepResult {
+  bool dirty = false;       ///< the step changed something: a later failure spoils a batch
+  std::uint32_t recno = 0;  ///< record number the step wrote
+};
+
+/// One change, run in a write transaction: returns a library error number
+/// (0 = keep) or kNeedGrow. It checks everything it can before its first change
+/// and sets result->dirty then. It owns copies of all it reads, because a batch
+/// runs its steps again on a new transaction after the map has grown.
+using WriteStep = std::function<int(MDB_txn*, StepResult*)>;
+
+/// An open batch: its write transaction, the thread that owns it, and the steps
+/// done so far.
+struct Batch {
+  Batch();
+  ~Batch();  ///< stops the thread (the transaction must be ended first)
+  /// Runs `job` on the batch's thread and waits for it.
+  void Run(const std::function<void()>& job);
+
+  MDB_txn* txn = nullptr;
+  std::vector<WriteStep> log;
+
+ private:
+  void Loop();
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  const std::function<void()>* job_ = nullptr;
+  bool done_ = false;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
 class FileCall {
  public:
+  /// Finds the handle; an unknown one, or one inherited from the parent
+  /// process after fork(), leaves handle() null.
   explicit FileCall(int fh);
+  ~FileCall();
   FileCall(const FileCall&) = delete;
   FileCall& operator=(const FileCall&) = delete;
 
@@ -34,66 +81,58 @@ class FileCall {
     return kKvFail;
   }
 
-  /// Gives the handle a fresh snapshot (its read transaction renewed). Library
-  /// error number, 0 = ok.
-  int NewSnapshot();
+  /// Runs `body` (returning the call's result) under the fault guard of the
+  /// file's map. A fault ends the scan and every transaction of this call and
+  /// gives error 9 and `faultResult`.
+  template <typename Body>
+  int Guard(Body&& body, int faultResult = kKvFail);
 
-  /// Begins a short read transaction of its own (aborted by the caller), which
-  /// leaves the handle's scan alone. Library error number, 0 = ok.
-  int TempRead(MDB_txn** txn);
+  /// Gives the handle a fresh snapshot (a new read transaction). Library error
+  /// number, 0 = ok.
+  [[nodiscard]] int NewSnapshot();
 
-  /// Runs `step(txn)` in one write transaction and commits it (or in the open
-  /// batch). A step returns a library error number (0 = commit) or kNeedGrow; it
-  /// checks everything it can before its first change and calls MarkDirty()
-  /// then, so that a failure after that point ends an open batch.
-  template <typename Step>
-  int Write(Step&& step);
-  void MarkDirty() { dirty_ = true; }
+  /// Begins a short read transaction of its own, ended by EndTempRead or at the
+  /// end of the call, which leaves the handle's scan alone. Library error number.
+  [[nodiscard]] int TempRead(MDB_txn** txn);
+  void EndTempRead();
 
-  /// Opens and ends the handle's batch transaction. Library error numbers.
-  int BeginBatch();
-  int EndBatch(bool commit);
+  /// Runs `step` in one write transaction and commits it (or in the open batch).
+  /// Library error number.
+  [[nodiscard]] int Write(const WriteStep& step, StepResult* result);
+
+  /// Opens and ends the handle's batch. Library error numbers.
+  [[nodiscard]] int BeginBatch();
+  [[nodiscard]] int EndBatch(bool commit);
 
  private:
-  int BeginWrite(MDB_txn** txn);
-  int Commit(MDB_txn* txn);
   int Grow(bool adopt);
-
+  int WriteInBatch(const WriteStep& step, StepResult* result);
+  int BeginWrite(MDB_txn** txn);
+  int BatchRestart();
   void AbortBatch();
+  void OnFault();
+  int Busy(int error, const std::string& message);
 
   FileHandle* handle_ = nullptr;
-  bool dirty_ = false;
   std::shared_lock<std::shared_mutex> lock_;
+  MDB_txn* tempTxn_ = nullptr;
+  MDB_txn* writeTxn_ = nullptr;
+  bool writerLocked_ = false;
 };
 
-template <typename Step>
-int FileCall::Write(Step&& step) {
-  if (handle_->readOnly) return kKvErrReadOnly;
-  if (handle_->batchTxn) {
-    dirty_ = false;
-    int error = step(handle_->batchTxn);
-    if (error == kNeedGrow || (error && dirty_)) {
-      // A half-done change (or a full map, which cannot grow under an open
-      // transaction) ends the batch: nothing of it is kept.
-      AbortBatch();
-      return error == kNeedGrow ? kKvErrTableSize : error;
-    }
-    return error;
-  }
-  for (;;) {
-    dirty_ = false;
-    MDB_txn* txn = nullptr;
-    int error = BeginWrite(&txn);
-    if (error) return error;
-    error = step(txn);
-    if (error == 0) {
-      error = Commit(txn);
-    } else {
-      mdb_txn_abort(txn);
-    }
-    if (error != kNeedGrow) return error;
-    if ((error = Grow(false)) != 0) return error;
-  }
+template <typename Body>
+int FileCall::Guard(Body&& body, int faultResult) {
+  int result = 0;
+  int fault = Guarded(&handle_->entry->mapBase, &handle_->entry->mapSize, 1, [&] {
+    result = body();
+    return 0;
+  });
+  if (!fault) return result;
+  OnFault();
+  return faultResult;
 }
+
+/// Ends a handle's batch without keeping anything of it (KVK_close).
+void DropBatch(FileHandle* handle);
 
 }  // namespace rz::kv

@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+#include "kvlio/file_call.h"
+
 namespace rz::kv {
 namespace {
 
@@ -140,6 +142,20 @@ std::unique_ptr<FileHandle> TakeFileHandle(int fh) {
   return handle;
 }
 
+FileHandle::FileHandle() = default;
+FileHandle::~FileHandle() = default;
+
+namespace {
+
+void EndSnapshot(FileHandle* handle) {
+  if (handle->readTxn) {
+    mdb_txn_abort(handle->readTxn);
+    handle->readTxn = nullptr;
+  }
+}
+
+}  // namespace
+
 void SuspendScan(FileHandle* handle) {
   if (handle->cursor) {
     if (handle->state == ScanState::kPending || handle->state == ScanState::kDelivered) {
@@ -152,10 +168,7 @@ void SuspendScan(FileHandle* handle) {
     mdb_cursor_close(handle->cursor);
     handle->cursor = nullptr;
   }
-  if (handle->readActive) {
-    mdb_txn_reset(handle->readTxn);
-    handle->readActive = false;
-  }
+  EndSnapshot(handle);
 }
 
 void EndScan(FileHandle* handle) {
@@ -163,10 +176,7 @@ void EndScan(FileHandle* handle) {
     mdb_cursor_close(handle->cursor);
     handle->cursor = nullptr;
   }
-  if (handle->readActive) {
-    mdb_txn_reset(handle->readTxn);
-    handle->readActive = false;
-  }
+  EndSnapshot(handle);
   handle->state = ScanState::kNone;
   handle->scanKey = -1;
   handle->resumeKey.clear();
@@ -174,14 +184,6 @@ void EndScan(FileHandle* handle) {
 
 void ReleaseTransactions(FileHandle* handle) {
   EndScan(handle);
-  if (handle->readTxn) {
-    mdb_txn_abort(handle->readTxn);
-    handle->readTxn = nullptr;
-  }
-  if (handle->batchTxn) {
-    mdb_txn_abort(handle->batchTxn);
-    handle->batchTxn = nullptr;
-  }
 }
 
 }  // namespace rz::kv

@@ -128,7 +128,7 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
     if (rc) return call.Fail(ErrorFromMdb(rc));
     h->state = ScanState::kDelivered;
     if (k.mv_size < static_cast<std::size_t>(keyLength) || v.mv_size != 4)
-      return call.Fail(kKvErrHeader);
+      return call.Fail(kKvErrDamaged);
     if (!h->maxKey.empty()) {
       std::size_t n = std::min<std::size_t>(h->maxKey.size(), keyLength);
       if (std::memcmp(k.mv_data, h->maxKey.data(), n) > 0) return EndOfRange(call);
@@ -138,6 +138,7 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
     MDB_val rk{sizeof recno, &recno}, rv;
     rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
     if (rc) return call.Fail(rc == MDB_NOTFOUND ? kKvErrRecordAddress : ErrorFromMdb(rc));
+    if (!StoredRecordSizeOk(*h->entry, rv)) return call.Fail(kKvErrRecordSize);
     std::string_view bytes = RecordBytes(*h->entry, rv);
     if (filter && !PassesFilters(layout, bytes, h->restrictFilter)) continue;
     if (!h->queryFilter.empty() && !PassesFilters(layout, bytes, h->queryFilter)) continue;
@@ -145,6 +146,42 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
                    std::string_view(static_cast<const char*>(k.mv_data), keyLength), key, keyBuffer,
                    record, size);
   }
+}
+
+// The record of a bookmark, made current; the scan on key k goes on after it.
+int ReadDirect(FileCall& call, int k, void* keyBuffer, void* record, int size, int bookmark) {
+  FileHandle* h = call.handle();
+  const FileLayout& layout = call.layout();
+  EndScan(h);
+  int error = call.NewSnapshot();
+  if (error) return call.Fail(error);
+  std::uint32_t recno = static_cast<std::uint32_t>(bookmark);
+  MDB_val rk{sizeof recno, &recno}, rv;
+  int rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
+  if (rc) {
+    Counters counters;
+    int known = rc == MDB_NOTFOUND && GetCounters(h->readTxn, h->entry->metaDbi, &counters) == 0 &&
+                recno < counters.nextRecord;
+    EndScan(h);
+    return call.Fail(rc != MDB_NOTFOUND ? ErrorFromMdb(rc)
+                                        : (known ? kKvErrNoRecord : kKvErrRecordAddress));
+  }
+  if (!StoredRecordSizeOk(*h->entry, rv)) {
+    EndScan(h);
+    return call.Fail(kKvErrRecordSize);
+  }
+  std::string_view bytes = RecordBytes(*h->entry, rv);
+  // The scan goes on after this record: its index entry is the resume point.
+  std::string storedKey;
+  BuildStoredKey(layout, k, bytes, &storedKey);
+  h->resumeKey = storedKey;
+  if (!layout.keys[k].unique)
+    AppendSequence(&h->resumeKey, RecordSequence(rv, layout.keys[k].dupSlot));
+  int result = Deliver(call, recno, bytes, storedKey, k, keyBuffer, record, size);
+  SuspendScan(h);  // no cursor: only ends the snapshot
+  h->scanKey = k;
+  h->state = ScanState::kDelivered;
+  return result;
 }
 
 }  // namespace
@@ -159,10 +196,12 @@ int KVK_seek(int fh, const void* key, int length, int keyNo) {
     return call.Fail(kKvErrKeyLength);
   std::string stored;
   FlipKey(call.layout().keys[k], key, length, &stored);
-  int error = StartScan(call, k, stored);
-  if (error) return call.Fail(error);
-  h->lastError = 0;
-  return 0;
+  return call.Guard([&] {
+    int error = StartScan(call, k, stored);
+    if (error) return call.Fail(error);
+    h->lastError = 0;
+    return 0;
+  });
 }
 
 int KVK_PutMaxKeyInfo(int fh, const void* key, int length) {
@@ -196,7 +235,7 @@ int KVK_RestrictedRead(int fh, void* keyBuffer, int keyNo, void* record, int siz
   if (!call.handle()) return kKvFail;
   int k = KeyIndex(call.layout(), keyNo);
   if (k < 0) return call.Fail(kKvErrBadKeyNumber);
-  return ReadNext(call, k, keyBuffer, record, size, flags);
+  return call.Guard([&] { return ReadNext(call, k, keyBuffer, record, size, flags); });
 }
 
 int KVK_read_FIRST(int fh, void* keyBuffer, int keyNo, void* record, int size, int flags,
@@ -215,11 +254,13 @@ int KVK_read_FIRST(int fh, void* keyBuffer, int keyNo, void* record, int size, i
     return call.Fail(kKvErrKeyLength);
   std::string stored;
   FlipKey(call.layout().keys[k], prefix.data(), prefix.size(), &stored);
-  error = StartScan(call, k, stored);
-  if (error == kKvErrNoRecord) return EndOfRange(call);
-  if (error) return call.Fail(error);
-  h->queryFilter = std::move(filters);
-  return ReadNext(call, k, keyBuffer, record, size, flags);
+  return call.Guard([&] {
+    int e = StartScan(call, k, stored);
+    if (e == kKvErrNoRecord) return EndOfRange(call);
+    if (e) return call.Fail(e);
+    h->queryFilter = std::move(filters);
+    return ReadNext(call, k, keyBuffer, record, size, flags);
+  });
 }
 
 int KVK_ExtReadDirect(int fh, void* keyBuffer, int keyNo, void* record, int size, int bookmark) {
@@ -230,32 +271,7 @@ int KVK_ExtReadDirect(int fh, void* keyBuffer, int keyNo, void* record, int size
   int k = KeyIndex(layout, keyNo);
   if (k < 0) return call.Fail(kKvErrBadKeyNumber);
   if (bookmark <= 0) return call.Fail(kKvErrRecordAddress);
-  EndScan(h);
-  int error = call.NewSnapshot();
-  if (error) return call.Fail(error);
-  std::uint32_t recno = static_cast<std::uint32_t>(bookmark);
-  MDB_val rk{sizeof recno, &recno}, rv;
-  int rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
-  if (rc) {
-    Counters counters;
-    int known = rc == MDB_NOTFOUND && GetCounters(h->readTxn, h->entry->metaDbi, &counters) == 0 &&
-                recno < counters.nextRecord;
-    EndScan(h);
-    return call.Fail(rc != MDB_NOTFOUND ? ErrorFromMdb(rc)
-                                        : (known ? kKvErrNoRecord : kKvErrRecordAddress));
-  }
-  std::string_view bytes = RecordBytes(*h->entry, rv);
-  // The scan goes on after this record: its index entry is the resume point.
-  std::string storedKey;
-  BuildStoredKey(layout, k, bytes, &storedKey);
-  h->resumeKey = storedKey;
-  if (!layout.keys[k].unique)
-    AppendSequence(&h->resumeKey, RecordSequence(rv, layout.keys[k].dupSlot));
-  int result = Deliver(call, recno, bytes, storedKey, k, keyBuffer, record, size);
-  SuspendScan(h);  // no cursor: only ends the snapshot
-  h->scanKey = k;
-  h->state = ScanState::kDelivered;
-  return result;
+  return call.Guard([&] { return ReadDirect(call, k, keyBuffer, record, size, bookmark); });
 }
 
 int KVK_GetKey(int fh, void* buffer, int size, int keyNo) {
