@@ -6,10 +6,14 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace rz::kv {
 namespace {
+
+// Faults below this address count as reads through a null pointer.
+constexpr std::uintptr_t kNullGuard = 65536;
 
 thread_local GuardFrame* tGuard = nullptr;
 std::atomic<int> gFaults{0};
@@ -35,8 +39,14 @@ void PassOn(int sig, siginfo_t* info, void* context) {
 void OnFault(int sig, siginfo_t* info, void* context) {
   GuardFrame* frame = tGuard;
   const char* address = static_cast<const char*>(info->si_addr);
+  // A frame without a known map base guards every address. Besides the map,
+  // the lowest addresses are guarded: LMDB follows damaged node flags to
+  // structures that a sound file does not have, through null pointers.
   const char* low = frame ? static_cast<const char*>(*frame->base) : nullptr;
-  if (low && address >= low && address < low + *frame->size + kGuardSlack) {
+  const bool inMap =
+      low && address >= low && static_cast<std::size_t>(address - low) < *frame->size + kGuardSlack;
+  const bool nearNull = reinterpret_cast<std::uintptr_t>(address) < kNullGuard;
+  if (frame && (!low || inMap || nearNull)) {
     gFaults.fetch_add(1, std::memory_order_relaxed);
     siglongjmp(frame->jump, 1);
   }

@@ -4,7 +4,9 @@
 // to read outside the map (SIGSEGV). Every library call that touches a map runs
 // inside a guard: a fault whose address lies in or just past the map of the
 // file the call works on, on the thread that runs the call, ends the call with
-// the "damaged file" error instead of ending the process. Any other fault goes
+// the "damaged file" error instead of ending the process; so does a fault in the
+// lowest 64 KB of the address space (LMDB following damaged node flags through a
+// null pointer) during a guarded call. Any other fault goes
 // to the handler that was installed before the library's (or to the default
 // action). The library installs its handlers for SIGBUS and SIGSEGV once, at
 // the first guarded call; a host that installs its own handlers later without

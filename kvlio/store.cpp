@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -88,13 +90,34 @@ int OpenEnvHandle(const std::string& path, unsigned flags, std::size_t mapSize, 
   return 0;
 }
 
-// Records where the map of an environment lies now.
+// Records where the map of an environment lies now. LMDB does not tell the
+// address of its map (mdb_env_info gives the address of a fixed map only), so
+// it is looked up in /proc/self/maps by the file's device and inode. When it
+// cannot be found, the guard covers every address.
 int NoteMap(EnvEntry* entry) {
   MDB_envinfo info;
   int rc = mdb_env_info(entry->env, &info);
   if (rc) return rc;
-  entry->mapBase = info.me_mapaddr;
-  entry->mapSize = info.me_mapsize;
+  entry->mapBase = nullptr;
+  entry->mapSize = ~std::size_t{0} - kGuardSlack;
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long long start, end, offset, inode;
+    unsigned major, minor;
+    char perms[8];
+    if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &start, &end, perms, &offset, &major,
+                    &minor, &inode) != 7)
+      continue;
+    if (inode != entry->inode || offset != 0 || major != ::major(entry->device) ||
+        minor != ::minor(entry->device))
+      continue;
+    entry->mapBase = reinterpret_cast<void*>(static_cast<std::uintptr_t>(start));
+    entry->mapSize = static_cast<std::size_t>(end - start);
+    break;
+  }
+  std::fclose(maps);
   return 0;
 }
 
