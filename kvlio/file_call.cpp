@@ -18,43 +18,6 @@ int CommitError(int rc) {
 
 }  // namespace
 
-Batch::Batch() : worker_([this] { Loop(); }) {}
-
-Batch::~Batch() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  cv_.notify_all();
-  worker_.join();
-}
-
-void Batch::Run(const std::function<void()>& job) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  job_ = &job;
-  done_ = false;
-  cv_.notify_all();
-  cv_.wait(lock, [&] { return done_; });
-}
-
-void Batch::Loop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    cv_.wait(lock, [&] { return stop_ || job_ != nullptr; });
-    if (job_) {
-      const std::function<void()>* job = job_;
-      lock.unlock();
-      (*job)();
-      lock.lock();
-      job_ = nullptr;
-      done_ = true;
-      cv_.notify_all();
-      continue;
-    }
-    if (stop_) return;
-  }
-}
-
 FileCall::FileCall(int fh) : handle_(FindFileHandle(fh)) {
   if (!handle_) return;
   if (!OwnedHere(*handle_->entry)) {
@@ -204,16 +167,36 @@ int FileCall::Write(const WriteStep& step, StepResult* result) {
   return error;
 }
 
+int FileCall::BatchThread() const {
+  if (handle_->batch->owner == std::this_thread::get_id()) return 0;
+  SetEnvMessage(handle_->env,
+                "'" + handle_->entry->path + "': a batch is bound to the thread that began it");
+  return kKvErrInvalidFunction;
+}
+
+namespace {
+
+// Runs every step of the batch's log again (after the map grew).
+int ReplayBatch(Batch& batch, EnvEntry* entry) {
+  return Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged, [&] {
+    for (const WriteStep& done : batch.log) {
+      StepResult ignored;
+      if (int e = done(batch.txn, &ignored)) return e;
+    }
+    return 0;
+  });
+}
+
+}  // namespace
+
 int FileCall::WriteInBatch(const WriteStep& step, StepResult* result) {
+  if (int error = BatchThread()) return error;
   Batch& batch = *handle_->batch;
   EnvEntry* entry = handle_->entry;
   for (;;) {
-    int error = 0;
     *result = StepResult{};
-    batch.Run([&] {
-      error = Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged,
-                      [&] { return step(batch.txn, result); });
-    });
+    int error = Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged,
+                        [&] { return step(batch.txn, result); });
     if (error == 0) {
       batch.log.push_back(step);
       return 0;
@@ -239,32 +222,19 @@ int FileCall::WriteInBatch(const WriteStep& step, StepResult* result) {
 int FileCall::BatchRestart() {
   Batch& batch = *handle_->batch;
   EnvEntry* entry = handle_->entry;
-  batch.Run([&] {
-    mdb_txn_abort(batch.txn);
-    batch.txn = nullptr;
-  });
+  mdb_txn_abort(batch.txn);
+  batch.txn = nullptr;
   {
     std::lock_guard<std::mutex> guard(entry->handlesMutex);
     entry->batchTxnOpen = false;
   }
   if (int error = Grow(false)) return error;
-  int rc = 0;
-  batch.Run([&] { rc = BeginWriteTxn(entry, &batch.txn); });
-  if (rc) return ErrorFromMdb(rc);
+  if (int rc = BeginWriteTxn(entry, &batch.txn)) return ErrorFromMdb(rc);
   {
     std::lock_guard<std::mutex> guard(entry->handlesMutex);
     entry->batchTxnOpen = true;
   }
-  int error = 0;
-  batch.Run([&] {
-    error = Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged, [&] {
-      for (const WriteStep& done : batch.log) {
-        StepResult ignored;
-        if (int e = done(batch.txn, &ignored)) return e;
-      }
-      return 0;
-    });
-  });
+  int error = ReplayBatch(batch, entry);
   if (error == kNeedGrow) return BatchRestart();
   return error;
 }
@@ -288,9 +258,9 @@ int FileCall::BeginBatch() {
   int error = AcquireWriterLock(entry, &message);
   if (error) return unclaim(Busy(error, message));
   auto batch = std::make_unique<Batch>();
+  batch->owner = std::this_thread::get_id();
   for (;;) {
-    int rc = 0;
-    batch->Run([&] { rc = BeginWriteTxn(entry, &batch->txn); });
+    int rc = BeginWriteTxn(entry, &batch->txn);
     if (rc == 0) break;
     ReleaseWriterLock(entry);
     if (rc != MDB_MAP_RESIZED) return unclaim(ErrorFromMdb(rc));
@@ -307,17 +277,15 @@ int FileCall::BeginBatch() {
 
 int FileCall::EndBatch(bool commit) {
   if (!handle_->batch) return kKvErrInvalidFunction;
+  if (int error = BatchThread()) return error;
   if (!commit) {
     AbortBatch();
     return 0;
   }
   Batch& batch = *handle_->batch;
   for (;;) {
-    int error = 0;
-    batch.Run([&] {
-      error = CommitError(mdb_txn_commit(batch.txn));
-      batch.txn = nullptr;
-    });
+    int error = CommitError(mdb_txn_commit(batch.txn));
+    batch.txn = nullptr;
     if (error != kNeedGrow) {
       AbortBatch();  // the transaction is gone: this only ends the batch
       return error;
@@ -337,12 +305,12 @@ void FileCall::AbortBatch() {
 void DropBatch(FileHandle* handle) {
   if (!handle->batch) return;
   Batch& batch = *handle->batch;
-  if (batch.txn) {
-    batch.Run([&] {
-      mdb_txn_abort(batch.txn);
-      batch.txn = nullptr;
-    });
+  if (batch.txn && batch.owner != std::this_thread::get_id()) {
+    // LMDB cannot end another thread's write transaction; it stays open.
+    (void)handle->batch.release();
+    return;
   }
+  if (batch.txn) mdb_txn_abort(batch.txn);
   handle->batch.reset();
   EnvEntry* entry = handle->entry;
   {

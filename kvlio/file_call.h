@@ -6,8 +6,9 @@
 // Threads: LMDB binds a write transaction to the thread that began it, and a
 // handle's calls may come from different threads. A single write runs its
 // transaction within one call, on the caller's thread. A batch keeps its
-// transaction open across calls on a thread of its own (Batch), which runs
-// every step of the batch; the calling thread waits for each step.
+// transaction open across calls: it belongs to the thread that opened it, and
+// a batch call (write or end) from any other thread is refused with error 17,
+// the transaction untouched.
 #pragma once
 
 #include <condition_variable>
@@ -44,22 +45,9 @@ using WriteStep = std::function<int(MDB_txn*, StepResult*)>;
 /// An open batch: its write transaction, the thread that owns it, and the steps
 /// done so far.
 struct Batch {
-  Batch();
-  ~Batch();  ///< stops the thread (the transaction must be ended first)
-  /// Runs `job` on the batch's thread and waits for it.
-  void Run(const std::function<void()>& job);
-
   MDB_txn* txn = nullptr;
+  std::thread::id owner;  ///< the thread that began the transaction
   std::vector<WriteStep> log;
-
- private:
-  void Loop();
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  const std::function<void()>* job_ = nullptr;
-  bool done_ = false;
-  bool stop_ = false;
-  std::thread worker_;
 };
 
 class FileCall {
@@ -109,6 +97,7 @@ class FileCall {
   int WriteInBatch(const WriteStep& step, StepResult* result);
   int BeginWrite(MDB_txn** txn);
   int BatchRestart();
+  int BatchThread() const;
   void AbortBatch();
   void OnFault();
   int Busy(int error, const std::string& message);
@@ -132,7 +121,9 @@ int FileCall::Guard(Body&& body, int faultResult) {
   return faultResult;
 }
 
-/// Ends a handle's batch without keeping anything of it (KVK_close).
+/// Ends a handle's batch without keeping anything of it (KVK_close). From a
+/// thread other than the batch's, LMDB cannot end the transaction: it is left
+/// as it is, and the file stays locked for writing (busy) in this process.
 void DropBatch(FileHandle* handle);
 
 }  // namespace rz::kv

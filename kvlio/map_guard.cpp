@@ -67,6 +67,14 @@ void InstallFaultHandlers() {
   });
 }
 
+void UnblockFaultSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGBUS);
+  sigaddset(&set, SIGSEGV);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 GuardFrame* CurrentGuard() {
   return tGuard;
 }

@@ -34,6 +34,9 @@ inline constexpr std::size_t kGuardSlack = std::size_t{1} << 20;
 
 /// Installs the fault handlers (once per process).
 void InstallFaultHandlers();
+/// Unblocks SIGBUS and SIGSEGV on the calling thread (after a jump out of the
+/// handler, which runs with them blocked).
+void UnblockFaultSignals();
 /// The innermost guard of the calling thread, and setting it.
 GuardFrame* CurrentGuard();
 void SetCurrentGuard(GuardFrame* frame);
@@ -52,8 +55,11 @@ template <typename Body>
   frame.base = base;
   frame.size = size;
   frame.previous = CurrentGuard();
-  if (sigsetjmp(frame.jump, 1) != 0) {
+  // The signal mask is not saved (that would cost two system calls a call):
+  // the way back from a fault unblocks the two signals itself.
+  if (sigsetjmp(frame.jump, 0) != 0) {
     SetCurrentGuard(frame.previous);
+    UnblockFaultSignals();
     return faultError;
   }
   SetCurrentGuard(&frame);

@@ -53,15 +53,23 @@ std::map<FileKey, EnvEntry*>& Registry() {
   return *registry;
 }
 
+// This process's id, renewed in a child after fork() (getpid() is a system
+// call, and every file call asks).
+std::atomic<pid_t> gPid{::getpid()};
+
 // A child must not find the registry mutex held by a thread that fork() left behind.
 void LockRegistryForFork() {
   gRegistryMutex.lock();
 }
-void UnlockRegistryAfterFork() {
+void UnlockRegistryInParent() {
+  gRegistryMutex.unlock();
+}
+void UnlockRegistryInChild() {
+  gPid.store(::getpid());
   gRegistryMutex.unlock();
 }
 [[maybe_unused]] const int kForkHandlers =
-    pthread_atfork(LockRegistryForFork, UnlockRegistryAfterFork, UnlockRegistryAfterFork);
+    pthread_atfork(LockRegistryForFork, UnlockRegistryInParent, UnlockRegistryInChild);
 
 std::string KeyDbName(int key) {
   return "kv.key" + std::to_string(key);
@@ -410,7 +418,7 @@ int AcquireEnv(const std::string& path, EnvEntry** out, std::string* message) {
     return kKvErrNotKeyed;
   }
   const FileKey key{st.st_dev, st.st_ino};
-  const pid_t self = ::getpid();
+  const pid_t self = gPid.load();
   EnvEntry* entry = nullptr;
   {
     std::unique_lock<std::mutex> lock(gRegistryMutex);
@@ -461,7 +469,7 @@ int AcquireEnv(const std::string& path, EnvEntry** out, std::string* message) {
 void ReleaseEnv(EnvEntry* entry) {
   {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    if (entry->ownerPid != ::getpid()) return;
+    if (entry->ownerPid != gPid.load()) return;
     if (--entry->refCount > 0) return;
     entry->state = EntryState::kClosing;
   }
@@ -480,7 +488,7 @@ void ReleaseEnv(EnvEntry* entry) {
 }
 
 bool OwnedHere(const EnvEntry& entry) {
-  return entry.ownerPid == ::getpid();
+  return entry.ownerPid == gPid.load(std::memory_order_relaxed);
 }
 
 int AcquireWriterLock(EnvEntry* entry, std::string* message) {
