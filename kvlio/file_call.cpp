@@ -2,6 +2,10 @@
 // lock, map growth and the fault guard.
 #include "kvlio/file_call.h"
 
+#include <sys/stat.h>
+
+#include "kvlio/page_check.h"
+
 namespace rz::kv {
 namespace {
 
@@ -43,14 +47,13 @@ void FileCall::OnFault() {
     mdb_txn_abort(tempTxn_);
     tempTxn_ = nullptr;
   }
-  if (writeTxn_) {
-    mdb_txn_abort(writeTxn_);
-    writeTxn_ = nullptr;
-  }
-  if (writerLocked_) {
-    ReleaseWriterLock(entry);
-    writerLocked_ = false;
-  }
+  // A write transaction interrupted by a fault may have left LMDB's lists of
+  // its pages half changed: ending it could free what it never allocated. It
+  // is abandoned instead, with the writer lock: later writers of the file get
+  // "busy" (other processes) or "damaged" (this one), never a hang.
+  if (writeTxn_) entry->writeAbandoned.store(true);
+  writeTxn_ = nullptr;
+  writerLocked_ = false;
   handle_->lastError = kKvErrDamaged;
   SetEnvMessage(handle_->env, "'" + entry->path +
                                   "' is damaged: reading its pages failed (truncated or "
@@ -60,6 +63,31 @@ void FileCall::OnFault() {
 int FileCall::Busy(int error, const std::string& message) {
   SetEnvMessage(handle_->env, message);
   return error;
+}
+
+int FileCall::VerifyBeforeWrite() {
+  EnvEntry* entry = handle_->entry;
+  if (entry->pagesVerified.load()) return 0;
+  std::lock_guard<std::mutex> lock(entry->verifyMutex);
+  if (entry->pagesVerified.load()) return 0;
+  struct stat st;
+  if (::stat(entry->path.c_str(), &st) == 0 && st.st_size > kVerifyLimit) {
+    entry->pagesVerified.store(true);
+    return 0;
+  }
+  int problems = 0;
+  std::string text;
+  int error = CheckPages(entry->path, &problems, &text, 1);
+  if (error) return error;
+  if (problems) {
+    entry->faulted.store(true);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    SetEnvMessage(handle_->env, "'" + entry->path + "' is damaged (" + text +
+                                    "); writes are refused, see kvtool check");
+    return kKvErrDamaged;
+  }
+  entry->pagesVerified.store(true);
+  return 0;
 }
 
 int FileCall::Grow(bool adopt) {
@@ -142,6 +170,11 @@ int FileCall::Write(const WriteStep& step, StepResult* result) {
   int error = AcquireWriterLock(entry, &message);
   if (error) return Busy(error, message);
   writerLocked_ = true;
+  if ((error = VerifyBeforeWrite()) != 0) {
+    ReleaseWriterLock(entry);
+    writerLocked_ = false;
+    return error;
+  }
   for (;;) {
     *result = StepResult{};
     error = BeginWrite(&writeTxn_);
@@ -207,14 +240,15 @@ int FileCall::WriteInBatch(const WriteStep& step, StepResult* result) {
       // new one. Nobody else wrote meanwhile (the batch holds the writer
       // lock), so they give the same results.
       if ((error = BatchRestart()) != 0) {
+        if (error == kKvErrDamaged) return AbandonBatch();
         AbortBatch();
         return error;
       }
       continue;
     }
-    if (error == kKvErrDamaged) entry->faulted.store(true);
+    if (error == kKvErrDamaged) return AbandonBatch();
     // A half-done change ends the batch: nothing of it is kept.
-    if (result->dirty || error == kKvErrDamaged) AbortBatch();
+    if (result->dirty) AbortBatch();
     return error;
   }
 }
@@ -257,6 +291,10 @@ int FileCall::BeginBatch() {
   std::string message;
   int error = AcquireWriterLock(entry, &message);
   if (error) return unclaim(Busy(error, message));
+  if ((error = VerifyBeforeWrite()) != 0) {
+    ReleaseWriterLock(entry);
+    return unclaim(error);
+  }
   auto batch = std::make_unique<Batch>();
   batch->owner = std::this_thread::get_id();
   for (;;) {
@@ -292,10 +330,24 @@ int FileCall::EndBatch(bool commit) {
     }
     // Committing found the map full: grow, do the steps again, commit again.
     if ((error = BatchRestart()) != 0) {
+      if (error == kKvErrDamaged) return AbandonBatch();
       AbortBatch();
       return error;
     }
   }
+}
+
+int FileCall::AbandonBatch() {
+  // As after a fault in a single write (OnFault): the transaction and the
+  // writer lock are abandoned, not ended.
+  EnvEntry* entry = handle_->entry;
+  entry->faulted.store(true);
+  entry->writeAbandoned.store(true);
+  handle_->batch->txn = nullptr;
+  handle_->batch.reset();
+  std::lock_guard<std::mutex> guard(entry->handlesMutex);
+  entry->batchOwner = nullptr;
+  return kKvErrDamaged;
 }
 
 void FileCall::AbortBatch() {

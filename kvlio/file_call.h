@@ -3,6 +3,12 @@
 // guards the call's map reads against faults (map_guard.h), and runs snapshots
 // and write transactions with the writer lock, map growth and retry.
 //
+// Writes: LMDB changes a file's pages in memory before it writes them, and a
+// damaged page can make it write outside its buffers. So before the first write
+// of the process to a file, its pages are checked with bounds-checked reads
+// (page_check.h); a damaged file then refuses writes with error 9. Files larger
+// than kVerifyLimit are not checked (the check reads the whole file).
+//
 // Threads: LMDB binds a write transaction to the thread that began it, and a
 // handle's calls may come from different threads. A single write runs its
 // transaction within one call, on the caller's thread. A batch keeps its
@@ -24,6 +30,9 @@ namespace rz::kv {
 /// Returned by a write step when the map is full: the transaction is retried
 /// after the map has grown.
 inline constexpr int kNeedGrow = 1000;
+
+/// Largest file whose pages are checked before the first write to it (256 MB).
+inline constexpr long long kVerifyLimit = 256LL << 20;
 
 /// Maps an LMDB code inside a write step (a full map asks for growth).
 inline int WriteError(int rc) {
@@ -99,8 +108,10 @@ class FileCall {
   int BatchRestart();
   int BatchThread() const;
   void AbortBatch();
+  int AbandonBatch();
   void OnFault();
   int Busy(int error, const std::string& message);
+  int VerifyBeforeWrite();
 
   FileHandle* handle_ = nullptr;
   std::shared_lock<std::shared_mutex> lock_;

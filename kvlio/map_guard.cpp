@@ -75,6 +75,13 @@ void UnblockFaultSignals() {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+void EscapeToGuard() {
+  GuardFrame* frame = tGuard;
+  if (!frame) return;
+  gFaults.fetch_add(1, std::memory_order_relaxed);
+  siglongjmp(frame->jump, 1);
+}
+
 GuardFrame* CurrentGuard() {
   return tGuard;
 }

@@ -40,6 +40,11 @@ void UnblockFaultSignals();
 /// The innermost guard of the calling thread, and setting it.
 GuardFrame* CurrentGuard();
 void SetCurrentGuard(GuardFrame* frame);
+/// Leaves the calling thread's innermost guarded call as if it had faulted;
+/// returns only when the thread runs no guarded call. LMDB's assertion
+/// callback uses it: a failed assertion on a damaged page ends the call with
+/// the "damaged file" error instead of aborting the process.
+void EscapeToGuard();
 /// Number of faults turned into errors in this process.
 int GuardedFaultCount();
 

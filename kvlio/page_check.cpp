@@ -65,7 +65,8 @@ class Walker {
 
   // Walks one database; main = true for the main database, whose leaves name
   // the other databases.
-  void Tree(const std::string& name, const DbRecord& db, bool main) {
+  void Tree(const std::string& name, const DbRecord& db, bool main, bool freeList = false) {
+    freeList_ = freeList;
     if (db.root == kNoPage) {
       if (db.entries != 0)
         Problem(name + ": no root page but " + std::to_string(db.entries) + " entries");
@@ -180,13 +181,19 @@ class Walker {
           Problem(node + ": overflow page number runs past the page");
           continue;
         }
-        Overflow(node, Load<std::uint64_t>(data), dataSize);
+        const std::uint64_t first = Load<std::uint64_t>(data);
+        if (Overflow(node, first, dataSize) && freeList_) {
+          std::vector<unsigned char> value(dataSize);
+          if (ReadBytes(first * pageSize_ + kHeaderSize, &value))
+            FreeList(node, value.data(), dataSize);
+        }
         continue;
       }
       if (dataOffset + dataSize > pageSize_) {
         Problem(node + ": value of " + std::to_string(dataSize) + " bytes runs past the page");
         continue;
       }
+      if (freeList_) FreeList(node, data, dataSize);
       if (nodeFlags & kSubData) {
         if (!main || dataSize != kDbRecordSize) {
           Problem(node + ": database record where none belongs");
@@ -200,30 +207,59 @@ class Walker {
     }
   }
 
-  void Overflow(const std::string& node, std::uint64_t pgno, std::size_t dataSize) {
+  // A value of the free-page list: a count, then that many page numbers, each
+  // of a page inside the file. LMDB reuses these pages for new data.
+  void FreeList(const std::string& node, const unsigned char* data, std::size_t size) {
+    if (size < 8 || size % 8 != 0 || Load<std::uint64_t>(data) != size / 8 - 1) {
+      Problem(node + ": free-page list entry of " + std::to_string(size) + " bytes is malformed");
+      return;
+    }
+    for (std::size_t i = 1; i < size / 8; ++i) {
+      std::uint64_t pgno = Load<std::uint64_t>(data + 8 * i);
+      if (pgno < 2 || pgno > lastPage_) {
+        Problem(node + ": free-page list names page " + std::to_string(pgno) + " outside the file");
+        return;
+      }
+    }
+  }
+
+  bool ReadBytes(std::uint64_t offset, std::vector<unsigned char>* out) {
+    std::size_t done = 0;
+    while (done < out->size()) {
+      ssize_t n =
+          ::pread(fd_, out->data() + done, out->size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Overflow(const std::string& node, std::uint64_t pgno, std::size_t dataSize) {
     if (pgno < 2 || pgno > lastPage_) {
       Problem(node + ": overflow page " + std::to_string(pgno) + " lies outside the file");
-      return;
+      return false;
     }
     std::vector<unsigned char> page;
     if (!Read(pgno, &page)) {
       Problem(node + ": overflow page " + std::to_string(pgno) + " cannot be read");
-      return;
+      return false;
     }
     const std::uint16_t flags = Load<std::uint16_t>(page.data() + 10);
     const std::uint32_t pages = Load<std::uint32_t>(page.data() + 12);
     if (!(flags & kOverflow) || Load<std::uint64_t>(page.data()) != pgno) {
       Problem(node + ": page " + std::to_string(pgno) + " is not an overflow page");
-      return;
+      return false;
     }
     if (pages == 0 || pgno + pages - 1 > lastPage_ ||
         std::uint64_t{pages} * pageSize_ - kHeaderSize < dataSize) {
       Problem(node + ": overflow run of " + std::to_string(pages) + " pages at " +
               std::to_string(pgno) + " does not hold its " + std::to_string(dataSize) + " bytes");
-      return;
+      return false;
     }
     for (std::uint64_t i = 0; i < pages; ++i)
-      if (!Claim(node, pgno + i)) return;
+      if (!Claim(node, pgno + i)) return false;
+    return true;
   }
 
   int fd_;
@@ -233,6 +269,7 @@ class Walker {
   int* count_;
   std::string* text_;
   int reported_;
+  bool freeList_ = false;
 };
 
 }  // namespace
@@ -273,7 +310,7 @@ int CheckPages(const std::string& path, int* count, std::string* text, int repor
   }
   newest = txn[1] > txn[0] ? 1 : 0;
   Walker walker(fd, meta.pageSize, meta.lastPage, count, text, reported);
-  walker.Tree("free-page list", DecodeDb(metas[newest] + 40), false);
+  walker.Tree("free-page list", DecodeDb(metas[newest] + 40), false, true);
   walker.Tree("main database", DecodeDb(metas[newest] + 40 + kDbRecordSize), true);
   ::close(fd);
   return 0;

@@ -83,12 +83,18 @@ std::string LockPath(const std::string& path) {
   return path + "-lock";
 }
 
+// LMDB's assertions fail on damaged pages: inside a guarded call that ends
+// the call with the "damaged file" error; elsewhere LMDB aborts as it would.
+void OnAssert(MDB_env*, const char*) {
+  EscapeToGuard();
+}
+
 // Opens an environment handle on a file (not registered).
 int OpenEnvHandle(const std::string& path, unsigned flags, std::size_t mapSize, MDB_env** out) {
   MDB_env* env = nullptr;
   int rc = mdb_env_create(&env);
   if (rc) return rc;
-  if ((rc = mdb_env_set_maxdbs(env, kKvMaxKeys + 4)) ||
+  if ((rc = mdb_env_set_assert(env, &OnAssert)) || (rc = mdb_env_set_maxdbs(env, kKvMaxKeys + 4)) ||
       (rc = mdb_env_set_maxreaders(env, kMaxReaders)) || (rc = mdb_env_set_mapsize(env, mapSize)) ||
       (rc = mdb_env_open(env, path.c_str(), flags | MDB_NOSUBDIR | MDB_NOTLS, 0644))) {
     mdb_env_close(env);
@@ -470,7 +476,7 @@ void ReleaseEnv(EnvEntry* entry) {
   {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     if (entry->ownerPid != gPid.load()) return;
-    if (--entry->refCount > 0) return;
+    if (--entry->refCount > 0 || entry->writeAbandoned.load()) return;
     entry->state = EntryState::kClosing;
   }
   mdb_env_close(entry->env);

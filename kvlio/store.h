@@ -64,6 +64,13 @@ struct EnvEntry {
   FileLayout layout;
   /// A read of the map faulted: the file is damaged, writes are refused.
   std::atomic<bool> faulted{false};
+  /// A write transaction was abandoned after a fault: LMDB's state of the
+  /// environment cannot be trusted to close, so it stays open (and registered,
+  /// refusing writes) until the process ends.
+  std::atomic<bool> writeAbandoned{false};
+  /// The pages were checked (page_check.h) before this process's first write.
+  std::atomic<bool> pagesVerified{false};
+  std::mutex verifyMutex;
   int refCount = 0;                         ///< guarded by the registry's mutex
   EntryState state = EntryState::kOpening;  ///< guarded by the registry's mutex
 
