@@ -2,6 +2,7 @@
 // map growth.
 #include "kvlio/handles.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include "kvlio/file_call.h"
@@ -160,9 +161,11 @@ void SuspendScan(FileHandle* handle) {
   if (handle->cursor) {
     if (handle->state == ScanState::kPending || handle->state == ScanState::kDelivered) {
       MDB_val key, value;
-      if (mdb_cursor_get(handle->cursor, &key, &value, MDB_GET_CURRENT) == 0)
-        handle->resumeKey.assign(static_cast<const char*>(key.mv_data), key.mv_size);
-      else
+      if (mdb_cursor_get(handle->cursor, &key, &value, MDB_GET_CURRENT) == 0) {
+        // Sized first, copied after: a fault in the copy leaves it whole.
+        handle->resumeKey.resize(key.mv_size);
+        std::memcpy(handle->resumeKey.data(), key.mv_data, key.mv_size);
+      } else
         handle->state = ScanState::kEnd;
     }
     mdb_cursor_close(handle->cursor);

@@ -85,6 +85,7 @@ struct FileHandle {
 
   std::uint32_t currentRecord = 0;  ///< 0 = none
   std::string current;              ///< bytes of the current record
+  std::string keyScratch;           ///< stored key of the record being delivered
 
   /// Open batch of KVK_BeginBatch (its transaction lives on its own thread).
   std::unique_ptr<Batch> batch;

@@ -29,11 +29,19 @@ int EndOfRange(FileCall& call) {
   return kKvEndOfRange;
 }
 
-// Copies a record out to the caller and makes it current.
-int Deliver(FileCall& call, std::uint32_t recno, std::string_view bytes, std::string_view storedKey,
-            int key, void* keyBuffer, void* record, int size) {
+// Copies bytes of the map into a string: the string is sized first and the
+// bytes copied after, so that a fault during the copy (a damaged file) leaves
+// the string whole and owning its memory.
+void CopyFromMap(std::string_view bytes, std::string* out) {
+  out->resize(bytes.size());
+  if (!bytes.empty()) std::memcpy(out->data(), bytes.data(), bytes.size());
+}
+
+// Copies a record (already in h->current) out to the caller and makes it current.
+int Deliver(FileCall& call, std::uint32_t recno, std::string_view storedKey, int key,
+            void* keyBuffer, void* record, int size) {
   FileHandle* h = call.handle();
-  h->current.assign(bytes.data(), bytes.size());
+  std::string_view bytes = h->current;
   h->currentRecord = recno;
   if (keyBuffer) {
     const KeyLayout& k = call.layout().keys[key];
@@ -139,12 +147,13 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
     rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
     if (rc) return call.Fail(rc == MDB_NOTFOUND ? kKvErrRecordAddress : ErrorFromMdb(rc));
     if (!StoredRecordSizeOk(*h->entry, rv)) return call.Fail(kKvErrRecordSize);
-    std::string_view bytes = RecordBytes(*h->entry, rv);
-    if (filter && !PassesFilters(layout, bytes, h->restrictFilter)) continue;
-    if (!h->queryFilter.empty() && !PassesFilters(layout, bytes, h->queryFilter)) continue;
-    return Deliver(call, recno, bytes,
-                   std::string_view(static_cast<const char*>(k.mv_data), keyLength), key, keyBuffer,
-                   record, size);
+    // The record is copied out of the map before anything else reads it.
+    CopyFromMap(RecordBytes(*h->entry, rv), &h->current);
+    h->currentRecord = 0;
+    if (filter && !PassesFilters(layout, h->current, h->restrictFilter)) continue;
+    if (!h->queryFilter.empty() && !PassesFilters(layout, h->current, h->queryFilter)) continue;
+    CopyFromMap(std::string_view(static_cast<const char*>(k.mv_data), keyLength), &h->keyScratch);
+    return Deliver(call, recno, h->keyScratch, key, keyBuffer, record, size);
   }
 }
 
@@ -170,14 +179,15 @@ int ReadDirect(FileCall& call, int k, void* keyBuffer, void* record, int size, i
     EndScan(h);
     return call.Fail(kKvErrRecordSize);
   }
-  std::string_view bytes = RecordBytes(*h->entry, rv);
+  const std::uint64_t sequence =
+      layout.keys[k].unique ? 0 : RecordSequence(rv, layout.keys[k].dupSlot);
+  CopyFromMap(RecordBytes(*h->entry, rv), &h->current);
   // The scan goes on after this record: its index entry is the resume point.
   std::string storedKey;
-  BuildStoredKey(layout, k, bytes, &storedKey);
+  BuildStoredKey(layout, k, h->current, &storedKey);
   h->resumeKey = storedKey;
-  if (!layout.keys[k].unique)
-    AppendSequence(&h->resumeKey, RecordSequence(rv, layout.keys[k].dupSlot));
-  int result = Deliver(call, recno, bytes, storedKey, k, keyBuffer, record, size);
+  if (!layout.keys[k].unique) AppendSequence(&h->resumeKey, sequence);
+  int result = Deliver(call, recno, storedKey, k, keyBuffer, record, size);
   SuspendScan(h);  // no cursor: only ends the snapshot
   h->scanKey = k;
   h->state = ScanState::kDelivered;
