@@ -26,6 +26,20 @@
 // Failures: calls on a file handle return -1 (reads also -4 at the end of the
 // range) and leave the library error number for KVK_geterrno; the error
 // numbers are the storage layer's message ids less 100 (kKvErr... below).
+// Calls that fail for a reason worth telling also leave a detailed message
+// (file, cause) as the environment's last message, read with KVGetErrorText.
+//
+// Damaged files: an open checks the file's meta pages with bounds-checked
+// reads first (16 truncated, 9 damaged, 5 not a keyed file). A damaged page
+// found later, and a file truncated while it is open, make the call that reads
+// it fail with error 9: every call that reads a map runs under a guard that
+// turns SIGBUS and SIGSEGV on that map (and LMDB's failed assertions) into the
+// error, on the calling thread, and passes any other fault to the handler
+// installed before the library's. Before a process first writes to a file of
+// up to 256 MB its pages are checked; a damaged file refuses writes (9).
+//
+// Writers: a write waits at most 5 seconds for another writer of the file
+// (any process) and then fails with error 23 ("busy").
 #pragma once
 
 #include <cstddef>
@@ -383,7 +397,9 @@ int KVK_remove(int fh, const void* key, int length);
 // Bulk work for tools.
 
 /// Opens a batch: later writes on this handle join one transaction until
-/// KVK_EndBatch. Other handles of the process get error 23 on writes meanwhile.
+/// KVK_EndBatch. Other handles of the process get error 23 on writes meanwhile,
+/// other processes after the writer wait. The batch belongs to the calling
+/// thread: writes and KVK_EndBatch from other threads give error 17.
 int KVK_BeginBatch(int fh);
 /// Ends the batch: commit != 0 commits, else nothing of it is kept. 0 = ok.
 int KVK_EndBatch(int fh, int commit);
