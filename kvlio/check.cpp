@@ -44,9 +44,10 @@ std::string ExpectedEntry(const EnvEntry& e, int k, const MDB_val& value) {
   return entry;
 }
 
-int CheckRecords(MDB_txn* txn, const EnvEntry& e, const Counters& counters, Problems* problems) {
+int CheckRecords(FileCall& call, MDB_txn* txn, const EnvEntry& e, const Counters& counters,
+                 Problems* problems) {
   MDB_cursor* cursor;
-  int rc = mdb_cursor_open(txn, e.recordsDbi, &cursor);
+  int rc = call.TempCursor(e.recordsDbi, &cursor);
   if (rc) return rc;
   MDB_val k, v;
   for (rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
@@ -84,15 +85,15 @@ int CheckRecords(MDB_txn* txn, const EnvEntry& e, const Counters& counters, Prob
                       std::to_string(target));
     }
   }
-  mdb_cursor_close(cursor);
+  call.EndTempCursor();
   return rc == MDB_NOTFOUND ? 0 : rc;
 }
 
-int CheckIndex(MDB_txn* txn, const EnvEntry& e, int kn, Problems* problems) {
+int CheckIndex(FileCall& call, MDB_txn* txn, const EnvEntry& e, int kn, Problems* problems) {
   const KeyLayout& key = e.layout.keys[kn];
   std::size_t entryLength = key.length + (key.unique ? 0 : 8);
   MDB_cursor* cursor;
-  int rc = mdb_cursor_open(txn, e.keyDbis[kn], &cursor);
+  int rc = call.TempCursor(e.keyDbis[kn], &cursor);
   if (rc) return rc;
   MDB_val k, v;
   for (rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
@@ -117,7 +118,7 @@ int CheckIndex(MDB_txn* txn, const EnvEntry& e, int kn, Problems* problems) {
       problems->Add(at + ": record " + std::to_string(recno) + " has key " +
                     Hex(expected.data(), expected.size()));
   }
-  mdb_cursor_close(cursor);
+  call.EndTempCursor();
   return rc == MDB_NOTFOUND ? 0 : rc;
 }
 
@@ -140,9 +141,9 @@ int KVK_check(int fh, char* report, int reportSize) {
       if (err) return call.Fail(err);
       Counters counters;
       int r = GetCounters(txn, e.metaDbi, &counters);
-      if (r == 0) r = CheckRecords(txn, e, counters, &problems);
+      if (r == 0) r = CheckRecords(call, txn, e, counters, &problems);
       for (std::size_t kn = 0; r == 0 && kn < e.keyDbis.size(); ++kn)
-        r = CheckIndex(txn, e, static_cast<int>(kn), &problems);
+        r = CheckIndex(call, txn, e, static_cast<int>(kn), &problems);
       call.EndTempRead();
       return r ? call.Fail(ErrorFromMdb(r)) : 0;
     });

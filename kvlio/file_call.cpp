@@ -43,10 +43,7 @@ void FileCall::OnFault() {
   // What LMDB holds for this call is abandoned as it stands: the cursor and the
   // transactions are freed, the map is not read again by them.
   EndScan(handle_);
-  if (tempTxn_) {
-    mdb_txn_abort(tempTxn_);
-    tempTxn_ = nullptr;
-  }
+  EndTempRead();
   // A write transaction interrupted by a fault may have left LMDB's lists of
   // its pages half changed: ending it could free what it never allocated. It
   // is abandoned instead, with the writer lock: later writers of the file get
@@ -132,7 +129,26 @@ int FileCall::TempRead(MDB_txn** txn) {
   }
 }
 
+int FileCall::TempCursor(MDB_dbi dbi, MDB_cursor** cursor) {
+  EndTempCursor();
+  int rc = mdb_cursor_open(tempTxn_, dbi, &tempCursor_);
+  if (rc) {
+    tempCursor_ = nullptr;
+    return rc;
+  }
+  *cursor = tempCursor_;
+  return 0;
+}
+
+void FileCall::EndTempCursor() {
+  if (tempCursor_) {
+    mdb_cursor_close(tempCursor_);
+    tempCursor_ = nullptr;
+  }
+}
+
 void FileCall::EndTempRead() {
+  EndTempCursor();
   if (tempTxn_) {
     mdb_txn_abort(tempTxn_);
     tempTxn_ = nullptr;
@@ -210,8 +226,8 @@ int FileCall::BatchThread() const {
 namespace {
 
 // Runs every step of the batch's log again (after the map grew).
-int ReplayBatch(Batch& batch, EnvEntry* entry) {
-  return Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged, [&] {
+int ReplayBatch(Batch& batch) {
+  return Guarded(kKvErrDamaged, [&] {
     for (const WriteStep& done : batch.log) {
       StepResult ignored;
       if (int e = done(batch.txn, &ignored)) return e;
@@ -225,11 +241,9 @@ int ReplayBatch(Batch& batch, EnvEntry* entry) {
 int FileCall::WriteInBatch(const WriteStep& step, StepResult* result) {
   if (int error = BatchThread()) return error;
   Batch& batch = *handle_->batch;
-  EnvEntry* entry = handle_->entry;
   for (;;) {
     *result = StepResult{};
-    int error = Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged,
-                        [&] { return step(batch.txn, result); });
+    int error = Guarded(kKvErrDamaged, [&] { return step(batch.txn, result); });
     if (error == 0) {
       batch.log.push_back(step);
       return 0;
@@ -268,7 +282,7 @@ int FileCall::BatchRestart() {
     std::lock_guard<std::mutex> guard(entry->handlesMutex);
     entry->batchTxnOpen = true;
   }
-  int error = ReplayBatch(batch, entry);
+  int error = ReplayBatch(batch);
   if (error == kNeedGrow) return BatchRestart();
   return error;
 }

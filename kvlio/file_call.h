@@ -92,6 +92,9 @@ class FileCall {
   /// end of the call, which leaves the handle's scan alone. Library error number.
   [[nodiscard]] int TempRead(MDB_txn** txn);
   void EndTempRead();
+  /// A cursor on the short read transaction, closed with it (also after a fault).
+  [[nodiscard]] int TempCursor(MDB_dbi dbi, MDB_cursor** cursor);
+  void EndTempCursor();
 
   /// Runs `step` in one write transaction and commits it (or in the open batch).
   /// Library error number.
@@ -116,6 +119,7 @@ class FileCall {
   FileHandle* handle_ = nullptr;
   std::shared_lock<std::shared_mutex> lock_;
   MDB_txn* tempTxn_ = nullptr;
+  MDB_cursor* tempCursor_ = nullptr;
   MDB_txn* writeTxn_ = nullptr;
   bool writerLocked_ = false;
 };
@@ -123,7 +127,7 @@ class FileCall {
 template <typename Body>
 int FileCall::Guard(Body&& body, int faultResult) {
   int result = 0;
-  int fault = Guarded(&handle_->entry->mapBase, &handle_->entry->mapSize, 1, [&] {
+  int fault = Guarded(1, [&] {
     result = body();
     return 0;
   });

@@ -183,6 +183,7 @@ void EndScan(FileHandle* handle) {
   handle->state = ScanState::kNone;
   handle->scanKey = -1;
   handle->resumeKey.clear();
+  handle->scanPosition.clear();
 }
 
 void ReleaseTransactions(FileHandle* handle) {

@@ -79,7 +79,8 @@ struct FileHandle {
   int scanKey = -1;
   ScanState state = ScanState::kNone;
   std::string resumeKey;
-  std::string maxKey;  ///< stored form; empty = no upper bound
+  std::string scanPosition;  ///< index entry the scan stands on (empty at its start)
+  std::string maxKey;        ///< stored form; empty = no upper bound
   std::vector<Filter> restrictFilter;
   std::vector<Filter> queryFilter;
 

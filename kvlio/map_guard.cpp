@@ -1,6 +1,6 @@
-// The fault handlers behind Guarded(): a fault inside the guarded address range
-// of the faulting thread's innermost guard jumps back to that guard; any other
-// fault is passed on to the handler installed before ours.
+// The fault handlers behind Guarded(): a fault on a thread inside a guarded
+// call jumps back to its innermost guard; any other fault is passed on to the
+// handler installed before ours.
 #include "kvlio/map_guard.h"
 
 #include <signal.h>
@@ -11,9 +11,6 @@
 
 namespace rz::kv {
 namespace {
-
-// Faults below this address count as reads through a null pointer.
-constexpr std::uintptr_t kNullGuard = 65536;
 
 thread_local GuardFrame* tGuard = nullptr;
 std::atomic<int> gFaults{0};
@@ -38,15 +35,7 @@ void PassOn(int sig, siginfo_t* info, void* context) {
 
 void OnFault(int sig, siginfo_t* info, void* context) {
   GuardFrame* frame = tGuard;
-  const char* address = static_cast<const char*>(info->si_addr);
-  // A frame without a known map base guards every address. Besides the map,
-  // the lowest addresses are guarded: LMDB follows damaged node flags to
-  // structures that a sound file does not have, through null pointers.
-  const char* low = frame ? static_cast<const char*>(*frame->base) : nullptr;
-  const bool inMap =
-      low && address >= low && static_cast<std::size_t>(address - low) < *frame->size + kGuardSlack;
-  const bool nearNull = reinterpret_cast<std::uintptr_t>(address) < kNullGuard;
-  if (frame && (!low || inMap || nearNull)) {
+  if (frame) {
     gFaults.fetch_add(1, std::memory_order_relaxed);
     siglongjmp(frame->jump, 1);
   }

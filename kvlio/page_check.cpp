@@ -29,6 +29,7 @@ constexpr std::uint16_t kDupData = 0x04;
 constexpr std::size_t kDbRecordSize = 48;
 constexpr std::uint64_t kNoPage = ~std::uint64_t{0};
 constexpr int kMaxDepth = 32;
+constexpr std::uint16_t kIntegerKey = 0x08;
 
 template <typename T>
 T Load(const unsigned char* p) {
@@ -38,6 +39,8 @@ T Load(const unsigned char* p) {
 }
 
 struct DbRecord {
+  std::uint32_t pad = 0;
+  std::uint16_t flags = 0;
   std::uint16_t depth = 0;
   std::uint64_t entries = 0;
   std::uint64_t root = kNoPage;
@@ -45,6 +48,8 @@ struct DbRecord {
 
 DbRecord DecodeDb(const unsigned char* p) {
   DbRecord db;
+  db.pad = Load<std::uint32_t>(p);
+  db.flags = Load<std::uint16_t>(p + 4);
   db.depth = Load<std::uint16_t>(p + 6);
   db.entries = Load<std::uint64_t>(p + 32);
   db.root = Load<std::uint64_t>(p + 40);
@@ -54,8 +59,9 @@ DbRecord DecodeDb(const unsigned char* p) {
 class Walker {
  public:
   Walker(int fd, std::uint32_t pageSize, std::uint64_t lastPage, int* count, std::string* text,
-         int reported)
-      : fd_(fd),
+         int reported, bool shallow = false)
+      : shallow_(shallow),
+        fd_(fd),
         pageSize_(pageSize),
         lastPage_(lastPage),
         seen_(lastPage + 1, false),
@@ -202,7 +208,14 @@ class Walker {
         std::string sub(reinterpret_cast<const char*>(n + kNodeHeader), keySize);
         for (char& c : sub)
           if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-        Tree("database '" + sub + "'", DecodeDb(data), false);
+        const DbRecord db = DecodeDb(data);
+        // The file's databases have plain or integer keys and no duplicates.
+        if ((db.flags & ~kIntegerKey) != 0 || db.pad != 0 || db.depth > kMaxDepth ||
+            (db.root != kNoPage && (db.root < 2 || db.root > lastPage_))) {
+          Problem(node + ": record of database '" + sub + "' is damaged");
+          continue;
+        }
+        if (!shallow_) Tree("database '" + sub + "'", db, false);
       }
     }
   }
@@ -262,6 +275,7 @@ class Walker {
     return true;
   }
 
+  bool shallow_;
   int fd_;
   std::uint32_t pageSize_;
   std::uint64_t lastPage_;
@@ -274,7 +288,9 @@ class Walker {
 
 }  // namespace
 
-int CheckPages(const std::string& path, int* count, std::string* text, int reported) {
+namespace {
+
+int Walk(const std::string& path, int* count, std::string* text, int reported, bool shallow) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *text += "cannot read '" + path + "': " + std::strerror(errno) + "\n";
@@ -298,7 +314,6 @@ int CheckPages(const std::string& path, int* count, std::string* text, int repor
   }
   // The newest meta page names the trees.
   unsigned char metas[2][152];
-  std::size_t newest = 0;
   std::uint64_t txn[2] = {0, 0};
   for (std::size_t i = 0; i < 2; ++i) {
     if (::pread(fd, metas[i], sizeof metas[i], static_cast<off_t>(i * meta.pageSize)) !=
@@ -308,12 +323,22 @@ int CheckPages(const std::string& path, int* count, std::string* text, int repor
     }
     txn[i] = Load<std::uint64_t>(metas[i] + 144);
   }
-  newest = txn[1] > txn[0] ? 1 : 0;
-  Walker walker(fd, meta.pageSize, meta.lastPage, count, text, reported);
-  walker.Tree("free-page list", DecodeDb(metas[newest] + 40), false, true);
+  const std::size_t newest = txn[1] > txn[0] ? 1 : 0;
+  Walker walker(fd, meta.pageSize, meta.lastPage, count, text, reported, shallow);
+  if (!shallow) walker.Tree("free-page list", DecodeDb(metas[newest] + 40), false, true);
   walker.Tree("main database", DecodeDb(metas[newest] + 40 + kDbRecordSize), true);
   ::close(fd);
   return 0;
+}
+
+}  // namespace
+
+int CheckPages(const std::string& path, int* count, std::string* text, int reported) {
+  return Walk(path, count, text, reported, false);
+}
+
+int CheckMainDatabase(const std::string& path, int* count, std::string* text) {
+  return Walk(path, count, text, 1, true);
 }
 
 }  // namespace rz::kv

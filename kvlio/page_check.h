@@ -14,4 +14,9 @@ namespace rz::kv {
 /// library error number when the file cannot be read at all (0 otherwise).
 [[nodiscard]] int CheckPages(const std::string& path, int* count, std::string* text, int reported);
 
+/// The same for the main database only (the small tree that names the file's
+/// databases) and the records of those databases: checked at every open, before
+/// LMDB reads it, since damage there can make LMDB loop for ever.
+[[nodiscard]] int CheckMainDatabase(const std::string& path, int* count, std::string* text);
+
 }  // namespace rz::kv

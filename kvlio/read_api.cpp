@@ -11,6 +11,9 @@ using namespace rz::kv;
 
 namespace {
 
+// Longest index entry: the longest key and an 8-byte sequence.
+constexpr std::size_t kMaxIndexKey = kKvMaxKeyLength + 8;
+
 // 0-based key of a caller's key number (1 = key 0; 0 taken as key 0), -1 if none.
 int KeyIndex(const FileLayout& layout, int keyNo) {
   int k = keyNo <= 1 ? 0 : keyNo - 1;
@@ -130,13 +133,21 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
   const bool filter = (flags & kKvReadFilter) && !h->restrictFilter.empty();
   for (;;) {
     MDB_val k, v;
-    int rc = mdb_cursor_get(h->cursor, &k, &v,
-                            h->state == ScanState::kDelivered ? MDB_NEXT : MDB_GET_CURRENT);
+    const bool next = h->state == ScanState::kDelivered;
+    int rc = mdb_cursor_get(h->cursor, &k, &v, next ? MDB_NEXT : MDB_GET_CURRENT);
     if (rc == MDB_NOTFOUND) return EndOfRange(call);
     if (rc) return call.Fail(ErrorFromMdb(rc));
     h->state = ScanState::kDelivered;
-    if (k.mv_size < static_cast<std::size_t>(keyLength) || v.mv_size != 4)
+    if (k.mv_size < static_cast<std::size_t>(keyLength) || k.mv_size > kMaxIndexKey ||
+        v.mv_size != 4)
       return call.Fail(kKvErrDamaged);
+    // Index keys rise strictly along a scan: a damaged tree that leads back to
+    // keys already passed would otherwise make the scan endless.
+    std::string_view entry(static_cast<const char*>(k.mv_data), k.mv_size);
+    if (next && !h->scanPosition.empty() && entry <= std::string_view(h->scanPosition))
+      return call.Fail(kKvErrDamaged);
+    h->scanPosition.resize(entry.size());
+    std::memcpy(h->scanPosition.data(), entry.data(), entry.size());
     if (!h->maxKey.empty()) {
       std::size_t n = std::min<std::size_t>(h->maxKey.size(), keyLength);
       if (std::memcmp(k.mv_data, h->maxKey.data(), n) > 0) return EndOfRange(call);

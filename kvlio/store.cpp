@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "kvlio/file_probe.h"
 #include "kvlio/handles.h"
 #include "kvlio/map_guard.h"
+#include "kvlio/page_check.h"
 
 namespace rz::kv {
 namespace {
@@ -41,6 +41,7 @@ constexpr std::size_t kAdoptHeadroom = std::size_t{4} << 20;
 // address space; the map grows when the data need more.
 std::atomic<std::size_t> gInitialMapSize{std::size_t{4} << 20};
 std::atomic<int> gWriterWaitMs{5000};
+std::atomic<std::uint64_t> gOpenCheckLimit{std::uint64_t{16} << 20};
 std::atomic<int> gResizes{0};
 
 using FileKey = std::pair<dev_t, ino_t>;
@@ -104,37 +105,6 @@ int OpenEnvHandle(const std::string& path, unsigned flags, std::size_t mapSize, 
   return 0;
 }
 
-// Records where the map of an environment lies now. LMDB does not tell the
-// address of its map (mdb_env_info gives the address of a fixed map only), so
-// it is looked up in /proc/self/maps by the file's device and inode. When it
-// cannot be found, the guard covers every address.
-int NoteMap(EnvEntry* entry) {
-  MDB_envinfo info;
-  int rc = mdb_env_info(entry->env, &info);
-  if (rc) return rc;
-  entry->mapBase = nullptr;
-  entry->mapSize = ~std::size_t{0} - kGuardSlack;
-  FILE* maps = std::fopen("/proc/self/maps", "re");
-  if (!maps) return 0;
-  char line[4096];
-  while (std::fgets(line, sizeof line, maps)) {
-    unsigned long long start, end, offset, inode;
-    unsigned major, minor;
-    char perms[8];
-    if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &start, &end, perms, &offset, &major,
-                    &minor, &inode) != 7)
-      continue;
-    if (inode != entry->inode || offset != 0 || major != ::major(entry->device) ||
-        minor != ::minor(entry->device))
-      continue;
-    entry->mapBase = reinterpret_cast<void*>(static_cast<std::uintptr_t>(start));
-    entry->mapSize = static_cast<std::size_t>(end - start);
-    break;
-  }
-  std::fclose(maps);
-  return 0;
-}
-
 // Reads the layout and opens the databases of a freshly opened environment.
 int ReadLayout(EnvEntry* entry, const std::string& path, std::string* message) {
   MDB_txn* txn = nullptr;
@@ -143,7 +113,7 @@ int ReadLayout(EnvEntry* entry, const std::string& path, std::string* message) {
     *message = "cannot read '" + path + "': " + mdb_strerror(rc);
     return ErrorFromMdb(rc);
   }
-  int error = Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged, [&] {
+  int error = Guarded(kKvErrDamaged, [&] {
     int r = mdb_dbi_open(txn, kMetaDb, 0, &entry->metaDbi);
     MDB_val key = Val(kLayoutKey, std::strlen(kLayoutKey)), value;
     if (r == 0) r = mdb_get(txn, entry->metaDbi, &key, &value);
@@ -204,6 +174,24 @@ int OpenEntry(EnvEntry* entry, const std::string& shownPath, std::string* messag
   int error = ProbeDataFile(fd, static_cast<std::uint64_t>(st.st_size), shownPath, &meta, message);
   ::close(fd);
   if (error) return error;
+  // Small files are checked page by page before LMDB reads them (damage in a
+  // tree can make LMDB loop for ever, which no guard catches); larger ones
+  // only in the main database, which every open reads.
+  const bool whole = static_cast<std::uint64_t>(st.st_size) <= gOpenCheckLimit.load();
+  int problems = 0;
+  std::string found;
+  error =
+      whole ? CheckPages(path, &problems, &found, 1) : CheckMainDatabase(path, &problems, &found);
+  if (error) {
+    *message = found;
+    return error;
+  }
+  if (problems) {
+    if (!found.empty() && found.back() == '\n') found.pop_back();
+    *message = "'" + shownPath + "' is damaged: " + found;
+    return kKvErrDamaged;
+  }
+  if (whole) entry->pagesVerified.store(true);
 
   const std::string lockPath = LockPath(path);
   bool createdLock = false;
@@ -239,10 +227,6 @@ int OpenEntry(EnvEntry* entry, const std::string& shownPath, std::string* messag
     *message = "lock file '" + lockPath + "' was replaced while the file was opened";
     return failed(kKvErrCannotOpen);
   }
-  if ((rc = NoteMap(entry)) != 0) {
-    *message = "cannot open '" + shownPath + "': " + mdb_strerror(rc);
-    return failed(ErrorFromMdb(rc));
-  }
   // Readers of processes that died without ending their snapshots.
   int dead = 0;
   if ((rc = mdb_reader_check(entry->env, &dead)) != 0) {
@@ -257,6 +241,10 @@ int OpenEntry(EnvEntry* entry, const std::string& shownPath, std::string* messag
 
 std::size_t SetInitialMapSize(std::size_t bytes) {
   return gInitialMapSize.exchange(bytes);
+}
+
+std::uint64_t SetOpenCheckLimit(std::uint64_t bytes) {
+  return gOpenCheckLimit.exchange(bytes);
 }
 
 int SetWriterWait(int milliseconds) {
@@ -549,7 +537,7 @@ int ResizeMap(EnvEntry* entry, bool adopt) {
   // An open write transaction of a batch: LMDB cannot remap under it.
   if (entry->batchTxnOpen) return kKvErrTableSize;
   // Guarded here, under the locks: a fault must not leave them held.
-  int error = Guarded(&entry->mapBase, &entry->mapSize, kKvErrDamaged, [&] {
+  int error = Guarded(kKvErrDamaged, [&] {
     for (FileHandle* handle : entry->handles) SuspendScan(handle);
     MDB_envinfo info;
     MDB_stat stat;
@@ -564,7 +552,6 @@ int ResizeMap(EnvEntry* entry, bool adopt) {
       size = std::max({info.me_mapsize * 2, info.me_mapsize + kMinGrowth, needed * 2});
     }
     rc = mdb_env_set_mapsize(entry->env, size);
-    if (rc == 0) rc = NoteMap(entry);
     if (rc == 0) ++gResizes;
     return ErrorFromMdb(rc);
   });

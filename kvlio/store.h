@@ -76,10 +76,6 @@ struct EnvEntry {
 
   /// Held shared by every call that touches the map, exclusively to resize it.
   std::shared_mutex mapLock;
-  /// Address and size of the map (changed only under mapLock held exclusively);
-  /// the fault guard of a call reads them.
-  void* mapBase = nullptr;
-  std::size_t mapSize = 0;
 
   /// Guards `handles`, `batchOwner` and `batchTxnOpen`.
   std::mutex handlesMutex;
@@ -92,6 +88,12 @@ struct EnvEntry {
   std::condition_variable writerCv;
   bool writerHeld = false;
 };
+
+/// Files up to this size (16 MB unless set otherwise) have all their pages
+/// checked when a process opens them; larger ones only their main database
+/// (page_check.h). Tests set 0 to reach damage through reads. Returns the
+/// previous value.
+std::uint64_t SetOpenCheckLimit(std::uint64_t bytes);
 
 /// Counters kept in the meta database.
 struct Counters {

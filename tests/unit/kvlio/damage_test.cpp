@@ -16,6 +16,7 @@
 #include "kvlio/definitions.h"
 #include "kvlio/handles.h"
 #include "kvlio/map_guard.h"
+#include "kvlio/store.h"
 #include "tests/unit/kvlio/kv_test_util.h"
 
 namespace {
@@ -314,8 +315,15 @@ TEST(Damaged, MutatedDictionariesParseOrNameTheirLine) {
   EXPECT_GT(refused, 100);
 }
 
-// Seeded byte mutations of a keyed file, opened and read through the library.
-TEST(Damaged, MutatedKeyedFilesAnswerCleanly) {
+// Seeded byte mutations of a keyed file, opened and read through the library:
+// with the page check at open (which refuses most of them) and without it, so
+// that the damage is met by reads and writes (the fault guard, the scan order
+// check, the check before the first write).
+class Mutated : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Mutated, KeyedFilesAnswerCleanly) {
+  const std::uint64_t previous =
+      rz::kv::SetOpenCheckLimit(GetParam() ? std::uint64_t{16} << 20 : 0);
   ScratchDir dir;
   const std::string sound = ReadFile(MakeSoundFile(dir));
   std::mt19937 random(7);
@@ -326,6 +334,12 @@ TEST(Damaged, MutatedKeyedFilesAnswerCleanly) {
     WriteFile(path, bytes);
     ExerciseFile(path, "mutation round " + std::to_string(round));
   }
+  rz::kv::SetOpenCheckLimit(previous);
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenCheck, Mutated, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "checked" : "unchecked";
+                         });
 
 }  // namespace

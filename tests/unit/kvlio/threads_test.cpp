@@ -190,7 +190,9 @@ TEST(MapSize, OpeningReservesLittleAddressSpace) {
   ScratchDir dir;
   std::string path = FileWith(dir, 5);
   int fh = kvtest::Open(path);
-  EXPECT_LT(rz::kv::FindFileHandle(fh)->entry->mapSize, std::size_t{64} << 20);
+  MDB_envinfo info;
+  ASSERT_EQ(mdb_env_info(EnvOf(fh), &info), 0);
+  EXPECT_LT(info.me_mapsize, std::size_t{64} << 20);
   KVK_close(fh);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A process limited to 8 GB of address space opens and writes it.
