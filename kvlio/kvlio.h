@@ -30,13 +30,15 @@
 // (file, cause) as the environment's last message, read with KVGetErrorText.
 //
 // Damaged files: an open checks the file's meta pages with bounds-checked
-// reads first (16 truncated, 9 damaged, 5 not a keyed file). A damaged page
-// found later, and a file truncated while it is open, make the call that reads
-// it fail with error 9: every call that reads a map runs under a guard that
-// turns SIGBUS and SIGSEGV on that map (and LMDB's failed assertions) into the
-// error, on the calling thread, and passes any other fault to the handler
-// installed before the library's. Before a process first writes to a file of
-// up to 256 MB its pages are checked; a damaged file refuses writes (9).
+// reads first (16 truncated, 9 damaged, 5 not a keyed file), then every page
+// of a file up to 16 MB (only the main database of a larger one). A damaged
+// page found later, and a file truncated while it is open, make the call that
+// reads it fail with error 9: every call that reads a map runs under a guard
+// that turns SIGBUS and SIGSEGV raised during the call on its thread (and
+// LMDB's failed assertions) into the error, and passes any other fault to the
+// handler installed before the library's. Before a process first writes to an
+// unchecked file of up to 256 MB its pages are checked; a damaged file refuses
+// writes (9). Not covered: LMDB looping on a damaged tree of a file over 16 MB.
 //
 // Writers: a write waits at most 5 seconds for another writer of the file
 // (any process) and then fails with error 23 ("busy").
