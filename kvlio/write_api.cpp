@@ -67,12 +67,12 @@ int KVK_insert(int fh, const void* record, int length) {
   const EnvEntry* e = h->entry;
   WriteStep step = [e, bytes = std::move(bytes), keys = std::move(keys)](MDB_txn* txn,
                                                                          StepResult* out) {
-    const FileLayout& layout = e->layout;
+    const FileLayout& fl = e->layout;
     Counters counters;
     if (int rc = GetCounters(txn, e->metaDbi, &counters)) return WriteError(rc);
     if (counters.nextRecord == 0 || counters.nextRecord > INT_MAX) return kKvErrTableSize;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (!layout.keys[k].unique) continue;
+      if (!fl.keys[k].unique) continue;
       bool taken;
       if (int rc = UniqueTaken(txn, e->keyDbis[k], keys[k], &taken)) return WriteError(rc);
       if (taken) return kKvErrDuplicateKey;
@@ -83,12 +83,12 @@ int KVK_insert(int fh, const void* record, int length) {
     std::uint64_t sequence = counters.nextSequence;
     MDB_val rv{sizeof recno, &recno};
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      std::string ik = IndexKey(layout.keys[k], keys[k], sequence);
+      std::string ik = IndexKey(fl.keys[k], keys[k], sequence);
       MDB_val kv = Val(ik);
       if (int rc = mdb_put(txn, e->keyDbis[k], &kv, &rv, MDB_NOOVERWRITE)) return WriteError(rc);
     }
     std::string value = StoredRecord(
-        std::vector<std::uint64_t>(static_cast<std::size_t>(layout.dupKeyCount), sequence), bytes);
+        std::vector<std::uint64_t>(static_cast<std::size_t>(fl.dupKeyCount), sequence), bytes);
     MDB_val rk{sizeof recno, &recno}, dv = Val(value);
     if (int rc = mdb_put(txn, e->recordsDbi, &rk, &dv, MDB_APPEND)) return WriteError(rc);
     counters.nextRecord++;
@@ -113,20 +113,20 @@ int KVK_ExtWrite(int fh, const void* record, int length) {
   const EnvEntry* e = h->entry;
   const std::uint32_t target = h->currentRecord;
   WriteStep step = [e, target, bytes, keys = std::move(keys)](MDB_txn* txn, StepResult* out) {
-    const FileLayout& layout = e->layout;
+    const FileLayout& fl = e->layout;
     std::uint32_t recno = target;
     MDB_val rk{sizeof recno, &recno}, old;
     int rc = mdb_get(txn, e->recordsDbi, &rk, &old);
     if (rc) return rc == MDB_NOTFOUND ? kKvErrNoRecord : WriteError(rc);
     if (!StoredRecordSizeOk(*e, old)) return kKvErrRecordSize;
-    std::vector<std::uint64_t> sequences(static_cast<std::size_t>(layout.dupKeyCount));
-    for (int s = 0; s < layout.dupKeyCount; ++s)
+    std::vector<std::uint64_t> sequences(static_cast<std::size_t>(fl.dupKeyCount));
+    for (int s = 0; s < fl.dupKeyCount; ++s)
       sequences[static_cast<std::size_t>(s)] = RecordSequence(old, s);
-    std::vector<std::string> oldKeys = StoredKeys(layout, RecordBytes(*e, old));
+    std::vector<std::string> oldKeys = StoredKeys(fl, RecordBytes(*e, old));
     bool anyDupMoved = false;
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (keys[k] == oldKeys[k]) continue;
-      if (!layout.keys[k].unique) {
+      if (!fl.keys[k].unique) {
         anyDupMoved = true;
         continue;
       }
@@ -141,7 +141,7 @@ int KVK_ExtWrite(int fh, const void* record, int length) {
     MDB_val rv{sizeof recno, &recno};
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (keys[k] == oldKeys[k]) continue;
-      const KeyLayout& key = layout.keys[k];
+      const KeyLayout& key = fl.keys[k];
       const std::size_t slot = static_cast<std::size_t>(key.dupSlot);
       // A key that moves goes after the duplicates already under its new value.
       std::string oldEntry = IndexKey(key, oldKeys[k], key.unique ? 0 : sequences[slot]);
@@ -180,7 +180,7 @@ int KVK_remove(int fh, const void* key, int length) {
   const EnvEntry* e = h->entry;
   const std::uint32_t current = h->currentRecord;
   WriteStep step = [e, current, stored](MDB_txn* txn, StepResult* out) {
-    const FileLayout& layout = e->layout;
+    const FileLayout& fl = e->layout;
     std::uint32_t target = 0;
     int rc;
     MDB_val old;
@@ -190,7 +190,7 @@ int KVK_remove(int fh, const void* key, int length) {
       MDB_val rk{sizeof cur, &cur};
       if (mdb_get(txn, e->recordsDbi, &rk, &old) == 0 && StoredRecordSizeOk(*e, old)) {
         std::string k0;
-        BuildStoredKey(layout, 0, RecordBytes(*e, old), &k0);
+        BuildStoredKey(fl, 0, RecordBytes(*e, old), &k0);
         if (k0 == stored) target = cur;
       }
     }
@@ -209,14 +209,14 @@ int KVK_remove(int fh, const void* key, int length) {
       if ((rc = mdb_get(txn, e->recordsDbi, &rk, &old))) return WriteError(rc);
       if (!StoredRecordSizeOk(*e, old)) return kKvErrRecordSize;
     }
-    std::vector<std::uint64_t> sequences(static_cast<std::size_t>(layout.dupKeyCount));
-    for (int s = 0; s < layout.dupKeyCount; ++s)
+    std::vector<std::uint64_t> sequences(static_cast<std::size_t>(fl.dupKeyCount));
+    for (int s = 0; s < fl.dupKeyCount; ++s)
       sequences[static_cast<std::size_t>(s)] = RecordSequence(old, s);
-    std::vector<std::string> keys = StoredKeys(layout, RecordBytes(*e, old));
+    std::vector<std::string> keys = StoredKeys(fl, RecordBytes(*e, old));
     out->dirty = true;
     out->recno = target;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      const KeyLayout& kl = layout.keys[k];
+      const KeyLayout& kl = fl.keys[k];
       std::string entry =
           IndexKey(kl, keys[k], kl.unique ? 0 : sequences[static_cast<std::size_t>(kl.dupSlot)]);
       MDB_val ik = Val(entry);

@@ -165,9 +165,9 @@ TEST_P(Damaged, AnswersCleanErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& info) {
+                         [](const ::testing::TestParamInfo<Damage>& param) {
                            std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
+                           for (const char* c = param.param.name; *c; ++c)
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
@@ -338,8 +338,8 @@ TEST_P(Mutated, KeyedFilesAnswerCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenCheck, Mutated, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "checked" : "unchecked";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "checked" : "unchecked";
                          });
 
 }  // namespace

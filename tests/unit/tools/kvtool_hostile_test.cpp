@@ -93,7 +93,9 @@ TEST_P(KvtoolDamaged, CommandsAnswerWithoutSignals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KvtoolDamaged, ::testing::ValuesIn(kCuts),
-                         [](const ::testing::TestParamInfo<Cut>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Cut>& param) {
+                           return param.param.name;
+                         });
 
 TEST(KvtoolHostile, ReadOnlyCommandsWriteNothingIntoOtherFiles) {
   ScratchDir dir;
