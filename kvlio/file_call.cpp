@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "kvlio/page_check.h"
 
 namespace rz::kv {
@@ -172,10 +174,10 @@ int FileCall::BeginWrite(MDB_txn** txn) {
   }
 }
 
-int FileCall::Write(const WriteStep& step, StepResult* result) {
+int FileCall::Write(WriteStep step, StepResult* result) {
   EnvEntry* entry = handle_->entry;
   if (handle_->readOnly) return kKvErrReadOnly;
-  if (handle_->batch) return WriteInBatch(step, result);
+  if (handle_->batch) return WriteInBatch(std::move(step), result);
   {
     std::lock_guard<std::mutex> guard(entry->handlesMutex);
     if (entry->batchOwner) return kKvErrBusy;
@@ -238,14 +240,14 @@ int ReplayBatch(Batch& batch) {
 
 }  // namespace
 
-int FileCall::WriteInBatch(const WriteStep& step, StepResult* result) {
+int FileCall::WriteInBatch(WriteStep step, StepResult* result) {
   if (int error = BatchThread()) return error;
   Batch& batch = *handle_->batch;
   for (;;) {
     *result = StepResult{};
     int error = Guarded(kKvErrDamaged, [&] { return step(batch.txn, result); });
     if (error == 0) {
-      batch.log.push_back(step);
+      batch.log.push_back(std::move(step));
       return 0;
     }
     if (error == kNeedGrow) {

@@ -98,7 +98,7 @@ class FileCall {
 
   /// Runs `step` in one write transaction and commits it (or in the open batch).
   /// Library error number.
-  [[nodiscard]] int Write(const WriteStep& step, StepResult* result);
+  [[nodiscard]] int Write(WriteStep step, StepResult* result);
 
   /// Opens and ends the handle's batch. Library error numbers.
   [[nodiscard]] int BeginBatch();
@@ -106,7 +106,7 @@ class FileCall {
 
  private:
   int Grow(bool adopt);
-  int WriteInBatch(const WriteStep& step, StepResult* result);
+  int WriteInBatch(WriteStep step, StepResult* result);
   int BeginWrite(MDB_txn** txn);
   int BatchRestart();
   int BatchThread() const;

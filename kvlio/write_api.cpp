@@ -3,6 +3,7 @@
 // (unique keys, record present) and then changes records and indexes together.
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "kvlio/file_call.h"
 #include "kvlio/kvlio.h"
@@ -96,7 +97,7 @@ int KVK_insert(int fh, const void* record, int length) {
     return WriteError(PutCounters(txn, e->metaDbi, counters));
   };
   StepResult result;
-  int error = call.Guard([&] { return call.Write(step, &result); }, kKvErrDamaged);
+  int error = call.Guard([&] { return call.Write(std::move(step), &result); }, kKvErrDamaged);
   if (error) return call.Fail(error);
   return static_cast<int>(result.recno);
 }
@@ -162,7 +163,7 @@ int KVK_ExtWrite(int fh, const void* record, int length) {
     return 0;
   };
   StepResult result;
-  int error = call.Guard([&] { return call.Write(step, &result); }, kKvErrDamaged);
+  int error = call.Guard([&] { return call.Write(std::move(step), &result); }, kKvErrDamaged);
   if (error) return call.Fail(error);
   h->current = std::move(bytes);
   return static_cast<int>(target);
@@ -227,7 +228,7 @@ int KVK_remove(int fh, const void* key, int length) {
     return 0;
   };
   StepResult result;
-  int error = call.Guard([&] { return call.Write(step, &result); }, kKvErrDamaged);
+  int error = call.Guard([&] { return call.Write(std::move(step), &result); }, kKvErrDamaged);
   if (error) return call.Fail(error);
   if (result.recno == h->currentRecord) {
     h->currentRecord = 0;
