@@ -126,6 +126,10 @@ const Damage kDamages[] = {
     {"flips anywhere", 0, 0, 0, 0, 32, 0},
 };
 
+void PrintTo(const Damage& d, std::ostream* out) {
+  *out << d.name;
+}
+
 class Damaged : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(Damaged, AnswersCleanErrors) {

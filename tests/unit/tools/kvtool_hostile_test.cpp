@@ -59,6 +59,10 @@ const Cut kCuts[] = {
     {"flips_notes", "notes.kv", 0, 32},
 };
 
+void PrintTo(const Cut& cut, std::ostream* out) {
+  *out << cut.name;
+}
+
 class KvtoolDamaged : public ::testing::TestWithParam<Cut> {};
 
 TEST_P(KvtoolDamaged, CommandsAnswerWithoutSignals) {
