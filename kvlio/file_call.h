@@ -17,7 +17,6 @@
 // the transaction untouched.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <shared_mutex>
 #include <thread>
