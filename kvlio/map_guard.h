@@ -51,6 +51,8 @@ int GuardedFaultCount();
 template <typename Body>
 [[nodiscard]] int Guarded(int faultError, Body&& body) {
   InstallFaultHandlers();
+  // Read after a jump back: kept in memory, not in a register the jump restores.
+  const volatile int fault = faultError;
   GuardFrame frame;
   frame.previous = CurrentGuard();
   // The signal mask is not saved (that would cost two system calls a call):
@@ -58,7 +60,7 @@ template <typename Body>
   if (sigsetjmp(frame.jump, 0) != 0) {
     SetCurrentGuard(frame.previous);
     UnblockFaultSignals();
-    return faultError;
+    return fault;
   }
   SetCurrentGuard(&frame);
   int result = body();
