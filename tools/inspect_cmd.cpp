@@ -12,7 +12,7 @@ namespace {
 
 std::string SeparatorText(int sep) {
   char buf[32];
-  if (std::isprint(sep))
+  if (sep >= 0 && sep <= 255 && std::isprint(sep))
     std::snprintf(buf, sizeof buf, "'%c' (%d)", sep, sep);
   else
     std::snprintf(buf, sizeof buf, "%d", sep);

@@ -267,6 +267,36 @@ TEST(Damaged, DefinitionFilesMustBeRegularFiles) {
   KVFreeHandle(h);
 }
 
+// A stored layout whose numbers no creator could give is refused (error 29 at
+// open) rather than handed to callers: a separator beyond a byte, a segment
+// offset below zero, a key longer than the limit.
+TEST(Damaged, StoredLayoutsWithImpossibleNumbersAreRefused) {
+  rz::kv::Definitions defs;
+  std::string message;
+  ASSERT_TRUE(rz::kv::ParseDefinitions("t.ddf", kItems, &defs, &message)) << message;
+  const rz::kv::LayoutDefinition& l = *defs.FindLayout("ITEMS");
+  rz::kv::FileLayout layout, back;
+  int code = 0;
+  ASSERT_TRUE(
+      rz::kv::LayoutFromBlocks(l.info, l.keys.data(), l.segments.data(), &layout, &code, &message));
+  const std::string sound = rz::kv::EncodeLayout(layout);
+  ASSERT_TRUE(rz::kv::DecodeLayout(sound.data(), sound.size(), &back));
+  auto patched = [&](std::size_t at, std::string bytes) {
+    std::string value = sound;
+    value.replace(at, bytes.size(), bytes);
+    return rz::kv::DecodeLayout(value.data(), value.size(), &back);
+  };
+  // Separator at 16 (after magic, version, type, flags), 4 bytes big-endian;
+  // then password flag, salt and hash, and the key count (37-40).
+  EXPECT_FALSE(patched(16, std::string("\x46\x00\x00\x7C", 4)));
+  // First key: name length at 41, name "CODE", unique, segment count, then the
+  // segment: length byte, flags, field, offset.
+  const std::size_t segment = 41 + 1 + 4 + 1 + 4;
+  EXPECT_FALSE(patched(segment + 1 + 4 + 4, std::string("\xFF\xFF\xFF\xF0", 4)));
+  EXPECT_FALSE(patched(segment + 1 + 4, std::string("\x00\x00\x01\x00", 4)));
+  EXPECT_TRUE(patched(16, std::string("\x00\x00\x00\x3B", 4)));
+}
+
 TEST(Damaged, ColumnCountIsLimited) {
   std::string text = "[table T]\nfile = t.kv\n[columns T]\n";
   for (std::size_t i = 0; i <= rz::kv::kMaxColumns; ++i)
