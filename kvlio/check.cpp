@@ -6,6 +6,7 @@
 
 #include "kvlio/file_call.h"
 #include "kvlio/kvlio.h"
+#include "kvlio/page_check.h"
 #include "kvlio/record_key.h"
 
 using namespace rz::kv;
@@ -43,21 +44,26 @@ std::string ExpectedEntry(const EnvEntry& e, int k, const MDB_val& value) {
   return entry;
 }
 
-int CheckRecords(MDB_txn* txn, const EnvEntry& e, const Counters& counters, Problems* problems) {
+int CheckRecords(FileCall& call, MDB_txn* txn, const EnvEntry& e, const Counters& counters,
+                 Problems* problems) {
   MDB_cursor* cursor;
-  int rc = mdb_cursor_open(txn, e.recordsDbi, &cursor);
+  int rc = call.TempCursor(e.recordsDbi, &cursor);
   if (rc) return rc;
   MDB_val k, v;
   for (rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
        rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
-    std::uint32_t recno;
+    std::uint32_t recno = 0;
+    if (k.mv_size != sizeof recno) {
+      problems->Add("record key of " + std::to_string(k.mv_size) + " bytes");
+      continue;
+    }
     std::memcpy(&recno, k.mv_data, sizeof recno);
     std::string at = "record " + std::to_string(recno);
     if (recno == 0 || recno >= counters.nextRecord)
       problems->Add(at + ": number at or beyond the next record number " +
                     std::to_string(counters.nextRecord));
-    if (v.mv_size < 8u * e.layout.dupKeyCount) {
-      problems->Add(at + ": stored record too short");
+    if (!StoredRecordSizeOk(e, v)) {
+      problems->Add(at + ": stored record of impossible size " + std::to_string(v.mv_size));
       continue;
     }
     for (int s = 0; s < e.layout.dupKeyCount; ++s)
@@ -79,15 +85,15 @@ int CheckRecords(MDB_txn* txn, const EnvEntry& e, const Counters& counters, Prob
                       std::to_string(target));
     }
   }
-  mdb_cursor_close(cursor);
+  call.EndTempCursor();
   return rc == MDB_NOTFOUND ? 0 : rc;
 }
 
-int CheckIndex(MDB_txn* txn, const EnvEntry& e, int kn, Problems* problems) {
+int CheckIndex(FileCall& call, MDB_txn* txn, const EnvEntry& e, int kn, Problems* problems) {
   const KeyLayout& key = e.layout.keys[kn];
   std::size_t entryLength = key.length + (key.unique ? 0 : 8);
   MDB_cursor* cursor;
-  int rc = mdb_cursor_open(txn, e.keyDbis[kn], &cursor);
+  int rc = call.TempCursor(e.keyDbis[kn], &cursor);
   if (rc) return rc;
   MDB_val k, v;
   for (rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
@@ -106,12 +112,13 @@ int CheckIndex(MDB_txn* txn, const EnvEntry& e, int kn, Problems* problems) {
       continue;
     }
     if (r) return r;
+    if (!StoredRecordSizeOk(e, rv)) continue;  // reported by the record pass
     std::string expected = ExpectedEntry(e, kn, rv);
     if (expected.size() != k.mv_size || std::memcmp(expected.data(), k.mv_data, k.mv_size) != 0)
       problems->Add(at + ": record " + std::to_string(recno) + " has key " +
                     Hex(expected.data(), expected.size()));
   }
-  mdb_cursor_close(cursor);
+  call.EndTempCursor();
   return rc == MDB_NOTFOUND ? 0 : rc;
 }
 
@@ -121,18 +128,27 @@ int KVK_check(int fh, char* report, int reportSize) {
   FileCall call(fh);
   FileHandle* h = call.handle();
   if (!h) return kKvFail;
-  MDB_txn* txn = nullptr;
-  int error = call.TempRead(&txn);
-  if (error) return call.Fail(error);
   const EnvEntry& e = *h->entry;
   Problems problems;
-  Counters counters;
-  int rc = GetCounters(txn, e.metaDbi, &counters);
-  if (rc == 0) rc = CheckRecords(txn, e, counters, &problems);
-  for (std::size_t kn = 0; rc == 0 && kn < e.keyDbis.size(); ++kn)
-    rc = CheckIndex(txn, e, static_cast<int>(kn), &problems);
-  mdb_txn_abort(txn);
-  if (rc) return call.Fail(ErrorFromMdb(rc));
+  // First the pages themselves, read with bounds-checked reads: a damaged
+  // tree is reported without being walked through the map.
+  int error = CheckPages(e.path, &problems.count, &problems.text, kReportedProblems);
+  if (error) return call.Fail(error);
+  if (problems.count == 0) {
+    int rc = call.Guard([&] {
+      MDB_txn* txn = nullptr;
+      int err = call.TempRead(&txn);
+      if (err) return call.Fail(err);
+      Counters counters;
+      int r = GetCounters(txn, e.metaDbi, &counters);
+      if (r == 0) r = CheckRecords(call, txn, e, counters, &problems);
+      for (std::size_t kn = 0; r == 0 && kn < e.keyDbis.size(); ++kn)
+        r = CheckIndex(call, txn, e, static_cast<int>(kn), &problems);
+      call.EndTempRead();
+      return r ? call.Fail(ErrorFromMdb(r)) : 0;
+    });
+    if (rc) return kKvFail;
+  }
   if (problems.count > kReportedProblems)
     problems.text += "... " + std::to_string(problems.count - kReportedProblems) + " more\n";
   if (report && reportSize > 0) std::snprintf(report, reportSize, "%s", problems.text.c_str());

@@ -2,12 +2,16 @@
 // layouts, each checked as it is read so that an error names its line.
 #include "kvlio/definitions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <sstream>
 
 #include "kvlio/file_layout.h"
@@ -30,6 +34,21 @@ std::string Trim(const std::string& s) {
 
 bool SameName(const std::string& a, const std::string& b) {
   return CompareNoCase(a.c_str(), b.c_str()) == 0;
+}
+
+// The key of a table name in the lookup maps: its bytes upper-cased, so that
+// names compare as CompareNoCase compares them.
+std::string NameKey(const std::string& name) {
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(UpperCase(static_cast<unsigned char>(c)));
+  return key;
+}
+
+template <typename T>
+const T* Lookup(const std::unordered_map<std::string, std::size_t>& index,
+                const std::vector<T>& items, const std::string& name) {
+  auto it = index.find(NameKey(name));
+  return it == index.end() ? nullptr : &items[it->second];
 }
 
 int HexDigit(char c) {
@@ -157,16 +176,19 @@ class Parser {
     if (SameName(kind, "table")) {
       if (out_->FindTable(name)) return Fail("table '" + name + "' is defined twice");
       kind_ = Kind::kTable;
+      out_->tableIndex.emplace(NameKey(name), out_->tables.size());
       out_->tables.push_back(TableDefinition{});
       out_->tables.back().name = name;
       out_->tables.back().line = line_;
     } else if (SameName(kind, "columns")) {
       if (out_->FindColumns(name)) return Fail("columns of '" + name + "' are defined twice");
       kind_ = Kind::kColumns;
+      out_->columnsIndex.emplace(NameKey(name), out_->columnLists.size());
       out_->columnLists.push_back(ColumnList{name, {}, line_});
     } else if (SameName(kind, "layout")) {
       if (out_->FindLayout(name)) return Fail("layout of '" + name + "' is defined twice");
       kind_ = Kind::kLayout;
+      out_->layoutIndex.emplace(NameKey(name), out_->layouts.size());
       out_->layouts.push_back(LayoutDefinition{});
       out_->layouts.back().table = name;
       out_->layouts.back().line = line_;
@@ -331,7 +353,11 @@ class Parser {
       if (!ok) return Fail("column '" + name + "': " + attr + " text too long");
       next += 2;
     }
-    out_->columnLists.back().columns.push_back(c);
+    std::vector<KvColumnEntry>& columns = out_->columnLists.back().columns;
+    if (columns.size() >= kMaxColumns)
+      return Fail("table '" + out_->columnLists.back().table + "' has more than " +
+                  std::to_string(kMaxColumns) + " columns");
+    columns.push_back(c);
     return true;
   }
 
@@ -474,21 +500,15 @@ class Parser {
 }  // namespace
 
 const TableDefinition* Definitions::FindTable(const std::string& name) const {
-  for (const auto& t : tables)
-    if (SameName(t.name, name)) return &t;
-  return nullptr;
+  return Lookup(tableIndex, tables, name);
 }
 
 const ColumnList* Definitions::FindColumns(const std::string& name) const {
-  for (const auto& c : columnLists)
-    if (SameName(c.table, name)) return &c;
-  return nullptr;
+  return Lookup(columnsIndex, columnLists, name);
 }
 
 const LayoutDefinition* Definitions::FindLayout(const std::string& name) const {
-  for (const auto& l : layouts)
-    if (SameName(l.table, name)) return &l;
-  return nullptr;
+  return Lookup(layoutIndex, layouts, name);
 }
 
 bool Unescape(const std::string& text, std::string* out) {
@@ -572,15 +592,53 @@ bool ParseDefinitions(const std::string& path, const std::string& text, Definiti
 }
 
 int LoadDefinitions(const std::string& path, Definitions* out, std::string* message) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Opened without blocking (a named pipe would wait for a writer for ever)
+  // and read only when it is a regular file of a sensible size.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     int err = errno;
     *message = "cannot read '" + path + "': " + std::strerror(err);
     return err == ENOENT ? kKvErrNoFile : kKvErrCannotOpen;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseDefinitions(path, text.str(), out, message) ? 0 : kKvErrBadBuffer;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *message = "cannot read '" + path + "': not a regular file";
+    return kKvErrCannotOpen;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxDefinitionBytes) {
+    *message = "cannot read '" + path + "': larger than " +
+               std::to_string(kMaxDefinitionBytes >> 20) + " MB";
+    return kKvErrTableSize;
+  }
+  try {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int err = errno;
+        *message = "cannot read '" + path + "': " + std::strerror(err);
+        return kKvErrCannotOpen;
+      }
+      if (n == 0) break;
+      // The file may grow while it is read: the cap holds all the same.
+      if (text.size() + static_cast<std::size_t>(n) > kMaxDefinitionBytes) {
+        *message = "cannot read '" + path + "': larger than " +
+                   std::to_string(kMaxDefinitionBytes >> 20) + " MB";
+        return kKvErrTableSize;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return ParseDefinitions(path, text, out, message) ? 0 : kKvErrBadBuffer;
+  } catch (const std::bad_alloc&) {
+    *message = "cannot read '" + path + "': out of memory";
+    return kKvErrMemory;
+  }
 }
 
 }  // namespace rz::kv

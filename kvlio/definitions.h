@@ -7,7 +7,9 @@
 // A file is read whole; the first error (file, line, what is wrong) refuses it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kvlio/kvlio.h"
@@ -41,11 +43,18 @@ struct LayoutDefinition {
   int line = 0;
 };
 
+/// Largest definition file read (64 MB): a larger one is refused.
+inline constexpr std::size_t kMaxDefinitionBytes = std::size_t{64} << 20;
+/// Most columns of one table: column numbers must fit a 16-bit field slot.
+inline constexpr std::size_t kMaxColumns = 32767;
+
 struct Definitions {
   std::string path;
   std::vector<TableDefinition> tables;
   std::vector<ColumnList> columnLists;
   std::vector<LayoutDefinition> layouts;
+  /// Positions in the lists above by upper-cased table name.
+  std::unordered_map<std::string, std::size_t> tableIndex, columnsIndex, layoutIndex;
 
   /// Lookups by table name, without regard to case; null when absent.
   const TableDefinition* FindTable(const std::string& name) const;
@@ -59,7 +68,9 @@ bool ParseDefinitions(const std::string& path, const std::string& text, Definiti
                       std::string* message);
 
 /// Reads a definition file. Returns a library error number: 0 ok, 33 missing,
-/// 1 unreadable, 41 bad definition (with *message naming file and line).
+/// 1 unreadable or not a regular file (a folder, pipe or device is refused
+/// without reading it), 24 larger than kMaxDefinitionBytes, 8 out of memory,
+/// 41 bad definition (with *message naming file and line).
 int LoadDefinitions(const std::string& path, Definitions* out, std::string* message);
 
 /// Turns text with escapes (\\, \", \t, \n, \r, \xHH) into bytes and back.

@@ -85,10 +85,21 @@ int KVK_close(int fh) {
   std::unique_ptr<FileHandle> handle = TakeFileHandle(fh);
   if (!handle) return kKvFail;
   EnvEntry* entry = handle->entry;
+  if (!OwnedHere(*entry)) {
+    // Inherited across fork(): the parent's transactions and environment are
+    // left alone (freeing them here would disturb the parent's reader slots).
+    (void)handle->batch.release();
+    handle->cursor = nullptr;
+    handle->readTxn = nullptr;
+    return 0;
+  }
+  {
+    std::shared_lock<std::shared_mutex> lock(entry->mapLock);
+    DropBatch(handle.get());
+  }
   {
     std::lock_guard<std::mutex> lock(entry->handlesMutex);
     std::erase(entry->handles, handle.get());
-    if (entry->batchOwner == handle.get()) entry->batchOwner = nullptr;
   }
   {
     std::shared_lock<std::shared_mutex> lock(entry->mapLock);
@@ -102,24 +113,28 @@ int KVDescribeFile(int fh, KvFileInfo* info) {
   FileCall call(fh);
   if (!call.handle() || !info) return 0;
   DescribeLayout(call.layout(), info);
-  MDB_txn* txn = nullptr;
-  int error = call.TempRead(&txn);
-  if (error) {
-    call.Fail(error);
-    return 0;
-  }
-  MDB_stat stat;
-  Counters counters;
-  int rc = mdb_stat(txn, call.handle()->entry->recordsDbi, &stat);
-  if (rc == 0) rc = GetCounters(txn, call.handle()->entry->metaDbi, &counters);
-  mdb_txn_abort(txn);
-  if (rc) {
-    call.Fail(ErrorFromMdb(rc));
-    return 0;
-  }
-  info->recordCount = static_cast<std::uint32_t>(stat.ms_entries);
-  info->nextRecord = counters.nextRecord;
-  return 1;
+  return call.Guard(
+      [&] {
+        MDB_txn* txn = nullptr;
+        int error = call.TempRead(&txn);
+        if (error) {
+          call.Fail(error);
+          return 0;
+        }
+        MDB_stat stat;
+        Counters counters;
+        int rc = mdb_stat(txn, call.handle()->entry->recordsDbi, &stat);
+        if (rc == 0) rc = GetCounters(txn, call.handle()->entry->metaDbi, &counters);
+        call.EndTempRead();
+        if (rc) {
+          call.Fail(ErrorFromMdb(rc));
+          return 0;
+        }
+        info->recordCount = static_cast<std::uint32_t>(stat.ms_entries);
+        info->nextRecord = counters.nextRecord;
+        return 1;
+      },
+      0);
 }
 
 int KVDescribeIndex(int fh, int, int* keyCount, int* segmentCount, KvKeyDesc* keys,

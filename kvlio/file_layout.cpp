@@ -256,7 +256,25 @@ bool DecodeLayout(const void* data, std::size_t size, FileLayout* layout) {
     out.keys.push_back(std::move(key));
   }
   if (!r.ok || r.left != 0) return false;
+  // A damaged value may decode into numbers no creator could have given.
+  if (out.separator < 0 || out.separator > 255) return false;
+  for (std::size_t k = 0; k < out.keys.size(); ++k) {
+    const KeyLayout& key = out.keys[k];
+    if (key.name.size() >= kKvKeyNameSize) return false;
+    for (const SegmentLayout& seg : key.segments) {
+      if (seg.offset < 0 || seg.offset > kKvMaxRecordLength) return false;
+      if (seg.field < 0 || (seg.field > 254 && seg.field != kKvExternalField)) return false;
+      if (seg.field == kKvExternalField && k != 0) return false;
+    }
+  }
   Complete(&out);
+  for (const KeyLayout& key : out.keys)
+    if (key.length > kKvMaxKeyLength) return false;
+  if (out.externalKeyLength) {
+    for (const SegmentLayout& seg : out.keys[0].segments)
+      if (seg.field != kKvExternalField || seg.offset + seg.length > out.externalKeyLength)
+        return false;
+  }
   *layout = std::move(out);
   return true;
 }

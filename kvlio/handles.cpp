@@ -2,7 +2,10 @@
 // map growth.
 #include "kvlio/handles.h"
 
+#include <cstring>
 #include <unordered_map>
+
+#include "kvlio/file_call.h"
 
 namespace rz::kv {
 namespace {
@@ -140,22 +143,35 @@ std::unique_ptr<FileHandle> TakeFileHandle(int fh) {
   return handle;
 }
 
+FileHandle::FileHandle() = default;
+FileHandle::~FileHandle() = default;
+
+namespace {
+
+void EndSnapshot(FileHandle* handle) {
+  if (handle->readTxn) {
+    mdb_txn_abort(handle->readTxn);
+    handle->readTxn = nullptr;
+  }
+}
+
+}  // namespace
+
 void SuspendScan(FileHandle* handle) {
   if (handle->cursor) {
     if (handle->state == ScanState::kPending || handle->state == ScanState::kDelivered) {
       MDB_val key, value;
-      if (mdb_cursor_get(handle->cursor, &key, &value, MDB_GET_CURRENT) == 0)
-        handle->resumeKey.assign(static_cast<const char*>(key.mv_data), key.mv_size);
-      else
+      if (mdb_cursor_get(handle->cursor, &key, &value, MDB_GET_CURRENT) == 0) {
+        // Sized first, copied after: a fault in the copy leaves it whole.
+        handle->resumeKey.resize(key.mv_size);
+        std::memcpy(handle->resumeKey.data(), key.mv_data, key.mv_size);
+      } else
         handle->state = ScanState::kEnd;
     }
     mdb_cursor_close(handle->cursor);
     handle->cursor = nullptr;
   }
-  if (handle->readActive) {
-    mdb_txn_reset(handle->readTxn);
-    handle->readActive = false;
-  }
+  EndSnapshot(handle);
 }
 
 void EndScan(FileHandle* handle) {
@@ -163,25 +179,15 @@ void EndScan(FileHandle* handle) {
     mdb_cursor_close(handle->cursor);
     handle->cursor = nullptr;
   }
-  if (handle->readActive) {
-    mdb_txn_reset(handle->readTxn);
-    handle->readActive = false;
-  }
+  EndSnapshot(handle);
   handle->state = ScanState::kNone;
   handle->scanKey = -1;
   handle->resumeKey.clear();
+  handle->scanPosition.clear();
 }
 
 void ReleaseTransactions(FileHandle* handle) {
   EndScan(handle);
-  if (handle->readTxn) {
-    mdb_txn_abort(handle->readTxn);
-    handle->readTxn = nullptr;
-  }
-  if (handle->batchTxn) {
-    mdb_txn_abort(handle->batchTxn);
-    handle->batchTxn = nullptr;
-  }
 }
 
 }  // namespace rz::kv

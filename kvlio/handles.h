@@ -57,31 +57,39 @@ enum class ScanState {
   kEnd,        ///< the scan is over
 };
 
+struct Batch;
+
 /// An open keyed file.
 struct FileHandle {
+  FileHandle();
+  ~FileHandle();
+
   int id = 0;
   int env = 0;
   EnvEntry* entry = nullptr;
   bool readOnly = false;
   int lastError = 0;
 
-  /// Read transaction (MDB_NOTLS): holds the scan's snapshot while readActive.
+  /// Read transaction (MDB_NOTLS) of the scan's snapshot; null when there is
+  /// none, so that a handle without a scan holds no reader slot.
   MDB_txn* readTxn = nullptr;
-  bool readActive = false;
   /// Cursor on the scanned index; null while the scan is suspended (then
   /// resumeKey holds the stored index key of the position).
   MDB_cursor* cursor = nullptr;
   int scanKey = -1;
   ScanState state = ScanState::kNone;
   std::string resumeKey;
-  std::string maxKey;  ///< stored form; empty = no upper bound
+  std::string scanPosition;  ///< index entry the scan stands on (empty at its start)
+  std::string maxKey;        ///< stored form; empty = no upper bound
   std::vector<Filter> restrictFilter;
   std::vector<Filter> queryFilter;
 
   std::uint32_t currentRecord = 0;  ///< 0 = none
   std::string current;              ///< bytes of the current record
+  std::string keyScratch;           ///< stored key of the record being delivered
 
-  MDB_txn* batchTxn = nullptr;  ///< open batch of KVK_BeginBatch
+  /// Open batch of KVK_BeginBatch (its transaction lives on its own thread).
+  std::unique_ptr<Batch> batch;
 };
 
 /// Environment and logon tables. Env 0 is a default environment that always exists.
@@ -105,7 +113,7 @@ std::unique_ptr<FileHandle> TakeFileHandle(int fh);
 void SuspendScan(FileHandle* handle);
 /// Ends the scan's snapshot and forgets the scan.
 void EndScan(FileHandle* handle);
-/// Frees the transactions and cursor of a handle.
+/// Frees the snapshot and cursor of a handle.
 void ReleaseTransactions(FileHandle* handle);
 
 }  // namespace rz::kv

@@ -26,6 +26,22 @@
 // Failures: calls on a file handle return -1 (reads also -4 at the end of the
 // range) and leave the library error number for KVK_geterrno; the error
 // numbers are the storage layer's message ids less 100 (kKvErr... below).
+// Calls that fail for a reason worth telling also leave a detailed message
+// (file, cause) as the environment's last message, read with KVGetErrorText.
+//
+// Damaged files: an open checks the file's meta pages with bounds-checked
+// reads first (16 truncated, 9 damaged, 5 not a keyed file), then every page
+// of a file up to 16 MB (only the main database of a larger one). A damaged
+// page found later, and a file truncated while it is open, make the call that
+// reads it fail with error 9: every call that reads a map runs under a guard
+// that turns SIGBUS and SIGSEGV raised during the call on its thread (and
+// LMDB's failed assertions) into the error, and passes any other fault to the
+// handler installed before the library's. Before a process first writes to an
+// unchecked file of up to 256 MB its pages are checked; a damaged file refuses
+// writes (9). Not covered: LMDB looping on a damaged tree of a file over 16 MB.
+//
+// Writers: a write waits at most 5 seconds for another writer of the file
+// (any process) and then fails with error 23 ("busy").
 #pragma once
 
 #include <cstddef>
@@ -43,7 +59,10 @@ inline constexpr int kKvErrNotKeyed = 5;          ///< not a keyed file
 inline constexpr int kKvErrBadKeyNumber = 6;      ///< key number does not exist
 inline constexpr int kKvErrKeyLength = 7;         ///< key length invalid for the file
 inline constexpr int kKvErrMemory = 8;            ///< unable to obtain memory
+inline constexpr int kKvErrDamaged = 9;           ///< damaged page or structure in the file
 inline constexpr int kKvErrRecordAddress = 11;    ///< bookmark / record number invalid
+inline constexpr int kKvErrRecordSize = 13;       ///< stored record size invalid (damaged)
+inline constexpr int kKvErrTruncated = 16;        ///< file shorter than its own pages say
 inline constexpr int kKvErrInvalidFunction = 17;  ///< call not valid in this state
 inline constexpr int kKvErrWriteFailed = 19;      ///< write operation failed
 inline constexpr int kKvErrBusy = 23;             ///< busy, retries unsuccessful
@@ -386,7 +405,9 @@ int KVK_remove(int fh, const void* key, int length);
 // Bulk work for tools.
 
 /// Opens a batch: later writes on this handle join one transaction until
-/// KVK_EndBatch. Other handles of the process get error 23 on writes meanwhile.
+/// KVK_EndBatch. Other handles of the process get error 23 on writes meanwhile,
+/// other processes after the writer wait. The batch belongs to the calling
+/// thread: writes and KVK_EndBatch from other threads give error 17.
 int KVK_BeginBatch(int fh);
 /// Ends the batch: commit != 0 commits, else nothing of it is kept. 0 = ok.
 int KVK_EndBatch(int fh, int commit);

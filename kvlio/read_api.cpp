@@ -11,6 +11,9 @@ using namespace rz::kv;
 
 namespace {
 
+// Longest index entry: the longest key and an 8-byte sequence.
+constexpr std::size_t kMaxIndexKey = kKvMaxKeyLength + 8;
+
 // 0-based key of a caller's key number (1 = key 0; 0 taken as key 0), -1 if none.
 int KeyIndex(const FileLayout& layout, int keyNo) {
   int k = keyNo <= 1 ? 0 : keyNo - 1;
@@ -29,11 +32,19 @@ int EndOfRange(FileCall& call) {
   return kKvEndOfRange;
 }
 
-// Copies a record out to the caller and makes it current.
-int Deliver(FileCall& call, std::uint32_t recno, std::string_view bytes, std::string_view storedKey,
-            int key, void* keyBuffer, void* record, int size) {
+// Copies bytes of the map into a string: the string is sized first and the
+// bytes copied after, so that a fault during the copy (a damaged file) leaves
+// the string whole and owning its memory.
+void CopyFromMap(std::string_view bytes, std::string* out) {
+  out->resize(bytes.size());
+  if (!bytes.empty()) std::memcpy(out->data(), bytes.data(), bytes.size());
+}
+
+// Copies a record (already in h->current) out to the caller and makes it current.
+int Deliver(FileCall& call, std::uint32_t recno, std::string_view storedKey, int key,
+            void* keyBuffer, void* record, int size) {
   FileHandle* h = call.handle();
-  h->current.assign(bytes.data(), bytes.size());
+  std::string_view bytes = h->current;
   h->currentRecord = recno;
   if (keyBuffer) {
     const KeyLayout& k = call.layout().keys[key];
@@ -122,13 +133,21 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
   const bool filter = (flags & kKvReadFilter) && !h->restrictFilter.empty();
   for (;;) {
     MDB_val k, v;
-    int rc = mdb_cursor_get(h->cursor, &k, &v,
-                            h->state == ScanState::kDelivered ? MDB_NEXT : MDB_GET_CURRENT);
+    const bool next = h->state == ScanState::kDelivered;
+    int rc = mdb_cursor_get(h->cursor, &k, &v, next ? MDB_NEXT : MDB_GET_CURRENT);
     if (rc == MDB_NOTFOUND) return EndOfRange(call);
     if (rc) return call.Fail(ErrorFromMdb(rc));
     h->state = ScanState::kDelivered;
-    if (k.mv_size < static_cast<std::size_t>(keyLength) || v.mv_size != 4)
-      return call.Fail(kKvErrHeader);
+    if (k.mv_size < static_cast<std::size_t>(keyLength) || k.mv_size > kMaxIndexKey ||
+        v.mv_size != 4)
+      return call.Fail(kKvErrDamaged);
+    // Index keys rise strictly along a scan: a damaged tree that leads back to
+    // keys already passed would otherwise make the scan endless.
+    std::string_view entry(static_cast<const char*>(k.mv_data), k.mv_size);
+    if (next && !h->scanPosition.empty() && entry <= std::string_view(h->scanPosition))
+      return call.Fail(kKvErrDamaged);
+    h->scanPosition.resize(entry.size());
+    std::memcpy(h->scanPosition.data(), entry.data(), entry.size());
     if (!h->maxKey.empty()) {
       std::size_t n = std::min<std::size_t>(h->maxKey.size(), keyLength);
       if (std::memcmp(k.mv_data, h->maxKey.data(), n) > 0) return EndOfRange(call);
@@ -138,13 +157,52 @@ int ReadNext(FileCall& call, int key, void* keyBuffer, void* record, int size, i
     MDB_val rk{sizeof recno, &recno}, rv;
     rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
     if (rc) return call.Fail(rc == MDB_NOTFOUND ? kKvErrRecordAddress : ErrorFromMdb(rc));
-    std::string_view bytes = RecordBytes(*h->entry, rv);
-    if (filter && !PassesFilters(layout, bytes, h->restrictFilter)) continue;
-    if (!h->queryFilter.empty() && !PassesFilters(layout, bytes, h->queryFilter)) continue;
-    return Deliver(call, recno, bytes,
-                   std::string_view(static_cast<const char*>(k.mv_data), keyLength), key, keyBuffer,
-                   record, size);
+    if (!StoredRecordSizeOk(*h->entry, rv)) return call.Fail(kKvErrRecordSize);
+    // The record is copied out of the map before anything else reads it.
+    CopyFromMap(RecordBytes(*h->entry, rv), &h->current);
+    h->currentRecord = 0;
+    if (filter && !PassesFilters(layout, h->current, h->restrictFilter)) continue;
+    if (!h->queryFilter.empty() && !PassesFilters(layout, h->current, h->queryFilter)) continue;
+    CopyFromMap(std::string_view(static_cast<const char*>(k.mv_data), keyLength), &h->keyScratch);
+    return Deliver(call, recno, h->keyScratch, key, keyBuffer, record, size);
   }
+}
+
+// The record of a bookmark, made current; the scan on key k goes on after it.
+int ReadDirect(FileCall& call, int k, void* keyBuffer, void* record, int size, int bookmark) {
+  FileHandle* h = call.handle();
+  const FileLayout& layout = call.layout();
+  EndScan(h);
+  int error = call.NewSnapshot();
+  if (error) return call.Fail(error);
+  std::uint32_t recno = static_cast<std::uint32_t>(bookmark);
+  MDB_val rk{sizeof recno, &recno}, rv;
+  int rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
+  if (rc) {
+    Counters counters;
+    int known = rc == MDB_NOTFOUND && GetCounters(h->readTxn, h->entry->metaDbi, &counters) == 0 &&
+                recno < counters.nextRecord;
+    EndScan(h);
+    return call.Fail(rc != MDB_NOTFOUND ? ErrorFromMdb(rc)
+                                        : (known ? kKvErrNoRecord : kKvErrRecordAddress));
+  }
+  if (!StoredRecordSizeOk(*h->entry, rv)) {
+    EndScan(h);
+    return call.Fail(kKvErrRecordSize);
+  }
+  const std::uint64_t sequence =
+      layout.keys[k].unique ? 0 : RecordSequence(rv, layout.keys[k].dupSlot);
+  CopyFromMap(RecordBytes(*h->entry, rv), &h->current);
+  // The scan goes on after this record: its index entry is the resume point.
+  std::string storedKey;
+  BuildStoredKey(layout, k, h->current, &storedKey);
+  h->resumeKey = storedKey;
+  if (!layout.keys[k].unique) AppendSequence(&h->resumeKey, sequence);
+  int result = Deliver(call, recno, storedKey, k, keyBuffer, record, size);
+  SuspendScan(h);  // no cursor: only ends the snapshot
+  h->scanKey = k;
+  h->state = ScanState::kDelivered;
+  return result;
 }
 
 }  // namespace
@@ -159,10 +217,12 @@ int KVK_seek(int fh, const void* key, int length, int keyNo) {
     return call.Fail(kKvErrKeyLength);
   std::string stored;
   FlipKey(call.layout().keys[k], key, length, &stored);
-  int error = StartScan(call, k, stored);
-  if (error) return call.Fail(error);
-  h->lastError = 0;
-  return 0;
+  return call.Guard([&] {
+    int error = StartScan(call, k, stored);
+    if (error) return call.Fail(error);
+    h->lastError = 0;
+    return 0;
+  });
 }
 
 int KVK_PutMaxKeyInfo(int fh, const void* key, int length) {
@@ -196,7 +256,7 @@ int KVK_RestrictedRead(int fh, void* keyBuffer, int keyNo, void* record, int siz
   if (!call.handle()) return kKvFail;
   int k = KeyIndex(call.layout(), keyNo);
   if (k < 0) return call.Fail(kKvErrBadKeyNumber);
-  return ReadNext(call, k, keyBuffer, record, size, flags);
+  return call.Guard([&] { return ReadNext(call, k, keyBuffer, record, size, flags); });
 }
 
 int KVK_read_FIRST(int fh, void* keyBuffer, int keyNo, void* record, int size, int flags,
@@ -215,11 +275,13 @@ int KVK_read_FIRST(int fh, void* keyBuffer, int keyNo, void* record, int size, i
     return call.Fail(kKvErrKeyLength);
   std::string stored;
   FlipKey(call.layout().keys[k], prefix.data(), prefix.size(), &stored);
-  error = StartScan(call, k, stored);
-  if (error == kKvErrNoRecord) return EndOfRange(call);
-  if (error) return call.Fail(error);
-  h->queryFilter = std::move(filters);
-  return ReadNext(call, k, keyBuffer, record, size, flags);
+  return call.Guard([&] {
+    int e = StartScan(call, k, stored);
+    if (e == kKvErrNoRecord) return EndOfRange(call);
+    if (e) return call.Fail(e);
+    h->queryFilter = std::move(filters);
+    return ReadNext(call, k, keyBuffer, record, size, flags);
+  });
 }
 
 int KVK_ExtReadDirect(int fh, void* keyBuffer, int keyNo, void* record, int size, int bookmark) {
@@ -230,32 +292,7 @@ int KVK_ExtReadDirect(int fh, void* keyBuffer, int keyNo, void* record, int size
   int k = KeyIndex(layout, keyNo);
   if (k < 0) return call.Fail(kKvErrBadKeyNumber);
   if (bookmark <= 0) return call.Fail(kKvErrRecordAddress);
-  EndScan(h);
-  int error = call.NewSnapshot();
-  if (error) return call.Fail(error);
-  std::uint32_t recno = static_cast<std::uint32_t>(bookmark);
-  MDB_val rk{sizeof recno, &recno}, rv;
-  int rc = mdb_get(h->readTxn, h->entry->recordsDbi, &rk, &rv);
-  if (rc) {
-    Counters counters;
-    int known = rc == MDB_NOTFOUND && GetCounters(h->readTxn, h->entry->metaDbi, &counters) == 0 &&
-                recno < counters.nextRecord;
-    EndScan(h);
-    return call.Fail(rc != MDB_NOTFOUND ? ErrorFromMdb(rc)
-                                        : (known ? kKvErrNoRecord : kKvErrRecordAddress));
-  }
-  std::string_view bytes = RecordBytes(*h->entry, rv);
-  // The scan goes on after this record: its index entry is the resume point.
-  std::string storedKey;
-  BuildStoredKey(layout, k, bytes, &storedKey);
-  h->resumeKey = storedKey;
-  if (!layout.keys[k].unique)
-    AppendSequence(&h->resumeKey, RecordSequence(rv, layout.keys[k].dupSlot));
-  int result = Deliver(call, recno, bytes, storedKey, k, keyBuffer, record, size);
-  SuspendScan(h);  // no cursor: only ends the snapshot
-  h->scanKey = k;
-  h->state = ScanState::kDelivered;
-  return result;
+  return call.Guard([&] { return ReadDirect(call, k, keyBuffer, record, size, bookmark); });
 }
 
 int KVK_GetKey(int fh, void* buffer, int size, int keyNo) {

@@ -3,6 +3,7 @@
 // (unique keys, record present) and then changes records and indexes together.
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "kvlio/file_call.h"
 #include "kvlio/kvlio.h"
@@ -62,39 +63,43 @@ int KVK_insert(int fh, const void* record, int length) {
   if (!h) return kKvFail;
   const FileLayout& layout = call.layout();
   if (int error = CheckRecord(layout, record, length)) return call.Fail(error);
-  std::string_view bytes(static_cast<const char*>(record), length);
+  std::string bytes(static_cast<const char*>(record), static_cast<std::size_t>(length));
   std::vector<std::string> keys = StoredKeys(layout, bytes);
-  const EnvEntry& e = *h->entry;
-  std::uint32_t recno = 0;
-  int error = call.Write([&](MDB_txn* txn) {
+  const EnvEntry* e = h->entry;
+  WriteStep step = [e, bytes = std::move(bytes), keys = std::move(keys)](MDB_txn* txn,
+                                                                         StepResult* out) {
+    const FileLayout& fl = e->layout;
     Counters counters;
-    if (int rc = GetCounters(txn, e.metaDbi, &counters)) return WriteError(rc);
+    if (int rc = GetCounters(txn, e->metaDbi, &counters)) return WriteError(rc);
     if (counters.nextRecord == 0 || counters.nextRecord > INT_MAX) return kKvErrTableSize;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (!layout.keys[k].unique) continue;
+      if (!fl.keys[k].unique) continue;
       bool taken;
-      if (int rc = UniqueTaken(txn, e.keyDbis[k], keys[k], &taken)) return WriteError(rc);
+      if (int rc = UniqueTaken(txn, e->keyDbis[k], keys[k], &taken)) return WriteError(rc);
       if (taken) return kKvErrDuplicateKey;
     }
-    call.MarkDirty();
-    recno = counters.nextRecord;
+    out->dirty = true;
+    std::uint32_t recno = counters.nextRecord;
+    out->recno = recno;
     std::uint64_t sequence = counters.nextSequence;
     MDB_val rv{sizeof recno, &recno};
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      std::string ik = IndexKey(layout.keys[k], keys[k], sequence);
+      std::string ik = IndexKey(fl.keys[k], keys[k], sequence);
       MDB_val kv = Val(ik);
-      if (int rc = mdb_put(txn, e.keyDbis[k], &kv, &rv, MDB_NOOVERWRITE)) return WriteError(rc);
+      if (int rc = mdb_put(txn, e->keyDbis[k], &kv, &rv, MDB_NOOVERWRITE)) return WriteError(rc);
     }
-    std::string value =
-        StoredRecord(std::vector<std::uint64_t>(layout.dupKeyCount, sequence), bytes);
+    std::string value = StoredRecord(
+        std::vector<std::uint64_t>(static_cast<std::size_t>(fl.dupKeyCount), sequence), bytes);
     MDB_val rk{sizeof recno, &recno}, dv = Val(value);
-    if (int rc = mdb_put(txn, e.recordsDbi, &rk, &dv, MDB_APPEND)) return WriteError(rc);
+    if (int rc = mdb_put(txn, e->recordsDbi, &rk, &dv, MDB_APPEND)) return WriteError(rc);
     counters.nextRecord++;
     counters.nextSequence++;
-    return WriteError(PutCounters(txn, e.metaDbi, counters));
-  });
+    return WriteError(PutCounters(txn, e->metaDbi, counters));
+  };
+  StepResult result;
+  int error = call.Guard([&] { return call.Write(std::move(step), &result); }, kKvErrDamaged);
   if (error) return call.Fail(error);
-  return static_cast<int>(recno);
+  return static_cast<int>(result.recno);
 }
 
 int KVK_ExtWrite(int fh, const void* record, int length) {
@@ -104,56 +109,64 @@ int KVK_ExtWrite(int fh, const void* record, int length) {
   if (!h->currentRecord) return call.Fail(kKvErrRecordAddress);
   const FileLayout& layout = call.layout();
   if (int error = CheckRecord(layout, record, length)) return call.Fail(error);
-  std::string_view bytes(static_cast<const char*>(record), length);
+  std::string bytes(static_cast<const char*>(record), static_cast<std::size_t>(length));
   std::vector<std::string> keys = StoredKeys(layout, bytes);
-  const EnvEntry& e = *h->entry;
-  std::uint32_t recno = h->currentRecord;
-  int error = call.Write([&](MDB_txn* txn) {
+  const EnvEntry* e = h->entry;
+  const std::uint32_t target = h->currentRecord;
+  WriteStep step = [e, target, bytes, keys = std::move(keys)](MDB_txn* txn, StepResult* out) {
+    const FileLayout& fl = e->layout;
+    std::uint32_t recno = target;
     MDB_val rk{sizeof recno, &recno}, old;
-    int rc = mdb_get(txn, e.recordsDbi, &rk, &old);
+    int rc = mdb_get(txn, e->recordsDbi, &rk, &old);
     if (rc) return rc == MDB_NOTFOUND ? kKvErrNoRecord : WriteError(rc);
-    std::vector<std::uint64_t> sequences(layout.dupKeyCount);
-    for (int s = 0; s < layout.dupKeyCount; ++s) sequences[s] = RecordSequence(old, s);
-    std::vector<std::string> oldKeys = StoredKeys(layout, RecordBytes(e, old));
+    if (!StoredRecordSizeOk(*e, old)) return kKvErrRecordSize;
+    std::vector<std::uint64_t> sequences(static_cast<std::size_t>(fl.dupKeyCount));
+    for (int s = 0; s < fl.dupKeyCount; ++s)
+      sequences[static_cast<std::size_t>(s)] = RecordSequence(old, s);
+    std::vector<std::string> oldKeys = StoredKeys(fl, RecordBytes(*e, old));
     bool anyDupMoved = false;
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (keys[k] == oldKeys[k]) continue;
-      if (!layout.keys[k].unique) {
+      if (!fl.keys[k].unique) {
         anyDupMoved = true;
         continue;
       }
       bool taken;
-      if ((rc = UniqueTaken(txn, e.keyDbis[k], keys[k], &taken))) return WriteError(rc);
+      if ((rc = UniqueTaken(txn, e->keyDbis[k], keys[k], &taken))) return WriteError(rc);
       if (taken) return kKvErrDuplicateKey;
     }
     Counters counters;
-    if ((rc = GetCounters(txn, e.metaDbi, &counters))) return WriteError(rc);
-    call.MarkDirty();
+    if ((rc = GetCounters(txn, e->metaDbi, &counters))) return WriteError(rc);
+    out->dirty = true;
+    out->recno = recno;
     MDB_val rv{sizeof recno, &recno};
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (keys[k] == oldKeys[k]) continue;
-      const KeyLayout& key = layout.keys[k];
+      const KeyLayout& key = fl.keys[k];
+      const std::size_t slot = static_cast<std::size_t>(key.dupSlot);
       // A key that moves goes after the duplicates already under its new value.
-      std::string oldEntry = IndexKey(key, oldKeys[k], key.unique ? 0 : sequences[key.dupSlot]);
-      if (!key.unique) sequences[key.dupSlot] = counters.nextSequence;
-      std::string newEntry = IndexKey(key, keys[k], key.unique ? 0 : sequences[key.dupSlot]);
+      std::string oldEntry = IndexKey(key, oldKeys[k], key.unique ? 0 : sequences[slot]);
+      if (!key.unique) sequences[slot] = counters.nextSequence;
+      std::string newEntry = IndexKey(key, keys[k], key.unique ? 0 : sequences[slot]);
       MDB_val ok = Val(oldEntry), nk = Val(newEntry);
-      if ((rc = mdb_del(txn, e.keyDbis[k], &ok, nullptr))) return WriteError(rc);
-      if ((rc = mdb_put(txn, e.keyDbis[k], &nk, &rv, MDB_NOOVERWRITE))) return WriteError(rc);
+      if ((rc = mdb_del(txn, e->keyDbis[k], &ok, nullptr))) return WriteError(rc);
+      if ((rc = mdb_put(txn, e->keyDbis[k], &nk, &rv, MDB_NOOVERWRITE))) return WriteError(rc);
     }
     std::string value = StoredRecord(sequences, bytes);
     MDB_val dv = Val(value);
     // `old` points into the map; rk is reused only as the key.
-    if ((rc = mdb_put(txn, e.recordsDbi, &rk, &dv, 0))) return WriteError(rc);
+    if ((rc = mdb_put(txn, e->recordsDbi, &rk, &dv, 0))) return WriteError(rc);
     if (anyDupMoved) {
       counters.nextSequence++;
-      if ((rc = PutCounters(txn, e.metaDbi, counters))) return WriteError(rc);
+      if ((rc = PutCounters(txn, e->metaDbi, counters))) return WriteError(rc);
     }
     return 0;
-  });
+  };
+  StepResult result;
+  int error = call.Guard([&] { return call.Write(std::move(step), &result); }, kKvErrDamaged);
   if (error) return call.Fail(error);
-  h->current.assign(bytes.data(), bytes.size());
-  return static_cast<int>(recno);
+  h->current = std::move(bytes);
+  return static_cast<int>(target);
 }
 
 int KVK_remove(int fh, const void* key, int length) {
@@ -164,26 +177,27 @@ int KVK_remove(int fh, const void* key, int length) {
   const KeyLayout& key0 = layout.keys[0];
   if (!key || length != key0.length) return call.Fail(kKvErrKeyLength);
   std::string stored;
-  FlipKey(key0, key, length, &stored);
-  const EnvEntry& e = *h->entry;
-  std::uint32_t target = 0;
-  int error = call.Write([&](MDB_txn* txn) {
-    target = 0;
+  FlipKey(key0, key, static_cast<std::size_t>(length), &stored);
+  const EnvEntry* e = h->entry;
+  const std::uint32_t current = h->currentRecord;
+  WriteStep step = [e, current, stored](MDB_txn* txn, StepResult* out) {
+    const FileLayout& fl = e->layout;
+    std::uint32_t target = 0;
     int rc;
     MDB_val old;
-    if (h->currentRecord) {
+    if (current) {
       // The current record is the one meant when its key 0 matches.
-      std::uint32_t cur = h->currentRecord;
+      std::uint32_t cur = current;
       MDB_val rk{sizeof cur, &cur};
-      if (mdb_get(txn, e.recordsDbi, &rk, &old) == 0) {
+      if (mdb_get(txn, e->recordsDbi, &rk, &old) == 0 && StoredRecordSizeOk(*e, old)) {
         std::string k0;
-        BuildStoredKey(layout, 0, RecordBytes(e, old), &k0);
+        BuildStoredKey(fl, 0, RecordBytes(*e, old), &k0);
         if (k0 == stored) target = cur;
       }
     }
     if (!target) {
       MDB_cursor* cursor;
-      if ((rc = mdb_cursor_open(txn, e.keyDbis[0], &cursor))) return WriteError(rc);
+      if ((rc = mdb_cursor_open(txn, e->keyDbis[0], &cursor))) return WriteError(rc);
       MDB_val k = Val(stored), v;
       rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
       bool match = rc == 0 && k.mv_size >= stored.size() &&
@@ -193,24 +207,30 @@ int KVK_remove(int fh, const void* key, int length) {
       if (rc && rc != MDB_NOTFOUND) return WriteError(rc);
       if (!match) return kKvErrNoRecord;
       MDB_val rk{sizeof target, &target};
-      if ((rc = mdb_get(txn, e.recordsDbi, &rk, &old))) return WriteError(rc);
+      if ((rc = mdb_get(txn, e->recordsDbi, &rk, &old))) return WriteError(rc);
+      if (!StoredRecordSizeOk(*e, old)) return kKvErrRecordSize;
     }
-    std::vector<std::uint64_t> sequences(layout.dupKeyCount);
-    for (int s = 0; s < layout.dupKeyCount; ++s) sequences[s] = RecordSequence(old, s);
-    std::vector<std::string> keys = StoredKeys(layout, RecordBytes(e, old));
-    call.MarkDirty();
+    std::vector<std::uint64_t> sequences(static_cast<std::size_t>(fl.dupKeyCount));
+    for (int s = 0; s < fl.dupKeyCount; ++s)
+      sequences[static_cast<std::size_t>(s)] = RecordSequence(old, s);
+    std::vector<std::string> keys = StoredKeys(fl, RecordBytes(*e, old));
+    out->dirty = true;
+    out->recno = target;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      const KeyLayout& kl = layout.keys[k];
-      std::string entry = IndexKey(kl, keys[k], kl.unique ? 0 : sequences[kl.dupSlot]);
+      const KeyLayout& kl = fl.keys[k];
+      std::string entry =
+          IndexKey(kl, keys[k], kl.unique ? 0 : sequences[static_cast<std::size_t>(kl.dupSlot)]);
       MDB_val ik = Val(entry);
-      if ((rc = mdb_del(txn, e.keyDbis[k], &ik, nullptr))) return WriteError(rc);
+      if ((rc = mdb_del(txn, e->keyDbis[k], &ik, nullptr))) return WriteError(rc);
     }
     MDB_val rk{sizeof target, &target};
-    if ((rc = mdb_del(txn, e.recordsDbi, &rk, nullptr))) return WriteError(rc);
+    if ((rc = mdb_del(txn, e->recordsDbi, &rk, nullptr))) return WriteError(rc);
     return 0;
-  });
+  };
+  StepResult result;
+  int error = call.Guard([&] { return call.Write(std::move(step), &result); }, kKvErrDamaged);
   if (error) return call.Fail(error);
-  if (target == h->currentRecord) {
+  if (result.recno == h->currentRecord) {
     h->currentRecord = 0;
     h->current.clear();
   }
@@ -220,13 +240,13 @@ int KVK_remove(int fh, const void* key, int length) {
 int KVK_BeginBatch(int fh) {
   FileCall call(fh);
   if (!call.handle()) return kKvFail;
-  int error = call.BeginBatch();
+  int error = call.Guard([&] { return call.BeginBatch(); }, kKvErrDamaged);
   return error ? call.Fail(error) : 0;
 }
 
 int KVK_EndBatch(int fh, int commit) {
   FileCall call(fh);
   if (!call.handle()) return kKvFail;
-  int error = call.EndBatch(commit != 0);
+  int error = call.Guard([&] { return call.EndBatch(commit != 0); }, kKvErrDamaged);
   return error ? call.Fail(error) : 0;
 }

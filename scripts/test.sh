@@ -25,4 +25,11 @@ if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzz (bounded)"
   "$root/scripts/fuzz.sh"
 fi
+# The keyed-file library's threads under ThreadSanitizer: only its test binary,
+# only the threaded tests (a couple of minutes at most).
+echo "== kvlio threads (tsan)"
+"$root/scripts/build.sh" tsan --target kvlio_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/unit/kvlio/tsan.supp \
+  "$root/build-tsan/tests/unit/kvlio/kvlio_test" \
+  --gtest_filter='Stress.*:Batch.*:Readers.*:Registry.*:Fork.*:WriterLock.*:MapSize.*:SmallMap.*'
 echo "== all tests passed"

@@ -5,12 +5,30 @@
 #include <filesystem>
 
 #include "kvlio/definitions.h"
+#include "kvlio/file_probe.h"
 #include "kvlio/kvlio.h"
 #include "kvlio/paths.h"
 #include "platform/text.h"
 #include "tools/commands.h"
 
 namespace rz::tools {
+namespace {
+
+// True when `path` names a place inside `base` (after "." and ".." are
+// resolved by their text): a definition's file may not reach outside the
+// folder it is created in.
+bool Inside(const std::string& base, const std::string& path) {
+  std::filesystem::path b = std::filesystem::absolute(base).lexically_normal();
+  std::filesystem::path p = std::filesystem::absolute(path).lexically_normal();
+  auto bi = b.begin(), pi = p.begin();
+  for (; bi != b.end(); ++bi, ++pi) {
+    if (bi->empty()) continue;  // trailing separator
+    if (pi == p.end() || *bi != *pi) return false;
+  }
+  return pi != p.end();
+}
+
+}  // namespace
 
 int CreateTables(const std::string& definitions, const std::vector<std::string>& only,
                  const std::string& folder, bool force, bool quiet) {
@@ -37,15 +55,29 @@ int CreateTables(const std::string& definitions, const std::vector<std::string>&
       if (!wanted) continue;
     }
     const kv::TableDefinition* table = defs.FindTable(layout.table);
+    if (table->file.empty() || table->file[0] == '/' ||
+        !Inside(base, kv::JoinPath(base, table->file))) {
+      std::fprintf(stderr,
+                   "kvtool: %s: table %s: file '%s' lies outside %s; refusing to create it\n",
+                   definitions.c_str(), layout.table.c_str(), table->file.c_str(), base.c_str());
+      return 1;
+    }
     std::string path = kv::JoinPath(base, table->file);
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
       if (!force) {
         std::fprintf(stderr, "kvtool: %s exists (use --force to replace it)\n", path.c_str());
         return 1;
       }
+      // --force replaces keyed files only: anything else stays where it is.
+      if (!kv::HasKeyedFileMagic(path)) {
+        std::fprintf(stderr, "kvtool: %s is not a keyed file; refusing to replace it\n",
+                     path.c_str());
+        return 1;
+      }
       ::unlink(path.c_str());
-      ::unlink((path + "-lock").c_str());
+      std::filesystem::file_status lock = std::filesystem::symlink_status(path + "-lock", ec);
+      if (lock.type() == std::filesystem::file_type::regular) ::unlink((path + "-lock").c_str());
     }
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);

@@ -12,7 +12,7 @@ namespace {
 
 std::string SeparatorText(int sep) {
   char buf[32];
-  if (std::isprint(sep))
+  if (sep >= 0 && sep <= 255 && std::isprint(sep))
     std::snprintf(buf, sizeof buf, "'%c' (%d)", sep, sep);
   else
     std::snprintf(buf, sizeof buf, "%d", sep);
@@ -63,9 +63,15 @@ int CmdDump(const Args& args) {
   const std::string& path = args.positional[0];
   int fh = OpenFile(path, args.Get("password"), true);
   if (fh < 0) return 1;
-  int keyNo = std::atoi(args.Get("key", "0").c_str()) + 1;
+  long key = 0, limit = -1;
+  if (!ParseNumber(args.Get("key", "0"), 0, kKvMaxKeys - 1, &key) ||
+      !ParseNumber(args.Get("limit", "-1"), -1, 2147483647L, &limit)) {
+    std::fprintf(stderr, "kvtool dump: --key must be 0-%d and --limit a whole number\n",
+                 kKvMaxKeys - 1);
+    return 2;
+  }
+  int keyNo = static_cast<int>(key) + 1;
   std::string prefix = args.Get("from");
-  long limit = std::atol(args.Get("limit", "-1").c_str());
   bool hex = args.Has("hex");
   int status = 0;
   if (KVK_seek(fh, prefix.data(), static_cast<int>(prefix.size()), keyNo) != 0 &&

@@ -17,8 +17,9 @@ const char* kUsage =
     "                     records in the order of key N (default 0), one per line\n"
     "  load FILE [INPUT]  insert records given one per line (default: standard input);\n"
     "                     a bad line stops the load and nothing of it is kept\n"
-    "  check FILE         integrity of records and indexes (exit 0 sound, 1 problems)\n"
-    "  gen-sample DIR [--rows N] [--force] [--expect DIR2]\n"
+    "  check FILE         integrity of pages, records and indexes\n"
+    "                     (exit 0 sound, 1 problems, 2 unreadable)\n"
+    "  gen-sample DIR [--rows N (1-99999)] [--force] [--expect DIR2]\n"
     "                     write the sample database into DIR (and, into DIR2, the values\n"
     "                     each record holds, one TABLE.tsv per table, for checks)\n"
     "Files with a password take --password P.\n";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kvlio/file_probe.h"
 #include "kvlio/kvlio.h"
 #include "tools/commands.h"
 #include "tools/sample_formats.h"
@@ -18,6 +19,10 @@ namespace rz::tools {
 namespace {
 
 using std::chrono::sys_days;
+
+constexpr long kMaxSampleRows = 99999;
+const char* const kSampleDataFiles[] = {"customers.kv",  "products.kv", "prices.kv", "orders.kv",
+                                        "orderlines.kv", "invoices.kv", "notes.kv"};
 using std::chrono::year_month_day;
 
 // splitmix64: small, fast and the same everywhere.
@@ -308,9 +313,10 @@ bool Generate(const std::string& dir, long rows, const std::string& expectDir) {
 int CmdGenSample(const Args& args) {
   if (args.positional.size() != 1) return 2;
   const std::string dir = args.positional[0];
-  long rows = std::atol(args.Get("rows", "100").c_str());
-  if (rows < 1 || rows > 1000000) {
-    std::fprintf(stderr, "kvtool: --rows must be 1 to 1000000\n");
+  long rows = 0;
+  // Customer numbers are "C" and five digits (a 6-byte key): at most 99999.
+  if (!ParseNumber(args.Get("rows", "100"), 1, kMaxSampleRows, &rows)) {
+    std::fprintf(stderr, "kvtool: --rows must be a whole number from 1 to %ld\n", kMaxSampleRows);
     return 2;
   }
   std::error_code ec;
@@ -320,9 +326,23 @@ int CmdGenSample(const Args& args) {
     return 1;
   }
   const std::string ddf = dir + "/korvala.ddf";
-  if (std::filesystem::exists(ddf) && !args.Has("force")) {
-    std::fprintf(stderr, "kvtool: %s exists (use --force to replace the sample)\n", ddf.c_str());
-    return 1;
+  // Every file the sample writes must be missing, or --force given; even with
+  // --force, only keyed files are replaced in data/.
+  std::vector<std::string> made = {ddf, dir + "/extra.ini"};
+  for (const char* name : kSampleDataFiles) made.push_back(dir + "/data/" + name);
+  for (const std::string& file : made) {
+    auto type = std::filesystem::symlink_status(file, ec).type();
+    if (type == std::filesystem::file_type::not_found) continue;
+    if (!args.Has("force")) {
+      std::fprintf(stderr, "kvtool: %s exists (use --force to replace the sample)\n", file.c_str());
+      return 1;
+    }
+    bool keyed = file.size() > 3 && file.compare(file.size() - 3, 3, ".kv") == 0;
+    if (type != std::filesystem::file_type::regular || (keyed && !kv::HasKeyedFileMagic(file))) {
+      std::fprintf(stderr, "kvtool: %s is not a file the sample made; refusing to replace it\n",
+                   file.c_str());
+      return 1;
+    }
   }
   std::ofstream(ddf, std::ios::binary | std::ios::trunc) << kSampleDictionary;
   std::ofstream(dir + "/extra.ini", std::ios::binary | std::ios::trunc) << kSampleIniFile;

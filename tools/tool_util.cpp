@@ -60,8 +60,33 @@ int OpenFile(const std::string& path, const std::string& password, bool readOnly
   std::uint16_t error = 0;
   int fh = KVK_OpenExt(0, path.c_str(), password.c_str(), static_cast<int>(password.size()),
                        readOnly ? kKvOpenReadOnly : 0, &error);
-  if (fh < 0) std::fprintf(stderr, "kvtool: %s: %s\n", path.c_str(), LibraryError(error).c_str());
+  if (fh < 0) {
+    std::string detail = DetailText();
+    std::fprintf(stderr, "kvtool: %s: %s%s%s\n", path.c_str(), LibraryError(error).c_str(),
+                 detail.empty() ? "" : ": ", detail.c_str());
+  }
   return fh;
+}
+
+bool ParseNumber(const std::string& text, long min, long max, long* value) {
+  if (text.empty() || text.size() > 18) return false;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < min || v > max) return false;
+  *value = v;
+  return true;
+}
+
+std::string DetailText() {
+  char text[1024];
+  int n = KVGetErrorText(0, text, sizeof text);
+  return n > 0 ? std::string(text) : std::string();
 }
 
 std::string DefinitionPath(const std::string& arg) {

@@ -26,8 +26,16 @@ bool ParseArgs(int argc, char** argv, int first, const std::set<std::string>& va
 /// "<text of message 100 + error> (error n)".
 std::string LibraryError(int error);
 
-/// Opens a keyed file; on failure prints "kvtool: <path>: <error>" and returns -1.
+/// Opens a keyed file; on failure prints "kvtool: <path>: <error>" and the
+/// library's detailed message, and returns -1.
 int OpenFile(const std::string& path, const std::string& password, bool readOnly);
+
+/// A whole decimal number from the command line within [min, max]; false for
+/// anything else ("10x", "", out of range).
+bool ParseNumber(const std::string& text, long min, long max, long* value);
+
+/// The library's detailed message of environment 0 (empty when there is none).
+std::string DetailText();
 
 /// A definitions argument: a directory stands for its korvala.ddf.
 std::string DefinitionPath(const std::string& arg);
