@@ -154,8 +154,9 @@ int main(int argc, char** argv) {
   }
   double load = Seconds(start);
   std::printf("records           %ld (average %.0f bytes, 2 keys)\n", records,
-              static_cast<double>(bytes) / records);
-  std::printf("bulk load         %.2f s  %.0f records/s\n", load, records / load);
+              static_cast<double>(bytes) / static_cast<double>(records));
+  std::printf("bulk load         %.2f s  %.0f records/s\n", load,
+              static_cast<double>(records) / load);
 
   // Scans: best of three, library and bare walks alternating over warm pages.
   double lib0 = 1e9, lib1 = 1e9, bare0 = 1e9, bare1 = 1e9, flat = 1e9;
@@ -182,12 +183,13 @@ int main(int argc, char** argv) {
 
   std::printf(
       "scan key 0        library %.3f s (%.0f records/s)  bare index walk %.3f s  ratio %.2f\n",
-      lib0, records / lib0, bare0, lib0 / bare0);
+      lib0, static_cast<double>(records) / lib0, bare0, lib0 / bare0);
   std::printf(
       "scan key 1        library %.3f s (%.0f records/s)  bare index walk %.3f s  ratio %.2f\n",
-      lib1, records / lib1, bare1, lib1 / bare1);
+      lib1, static_cast<double>(records) / lib1, bare1, lib1 / bare1);
   std::printf("bare record walk  %.3f s (record-number order, no index)\n", flat);
-  std::printf("file size         %.1f MB\n", std::filesystem::file_size(path) / 1048576.0);
+  std::printf("file size         %.1f MB\n",
+              static_cast<double>(std::filesystem::file_size(path)) / 1048576.0);
   if (argc <= 2) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -73,7 +73,7 @@ ErrorCode ISAMGetBookmark(TableRecord* t, std::int32_t* bookmark) {
   } else if (!HasStore(t)) {
     RecordBuffer& r = t->Current();
     if (r.position < 0) r.position = KVK_getpos(t->fh);
-    if (r.position < 0) return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
+    if (r.position < 0) return FileError(t);
     *bookmark = r.position;
   } else {
     StorageContext* context = t->context;
@@ -124,7 +124,7 @@ ErrorCode ISAMReadBookmark(TableRecord* t, std::int32_t bookmark) {
                                          static_cast<int>(buffer.bytes.size()), bookmark);
     SessionLog(t->session, false, "<%s> Read using Bookmark. ExtReadDirect ret=%d bookmark=%d",
                t->name.c_str(), length, bookmark);
-    if (length < 0) return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
+    if (length < 0) return FileError(t);
     buffer.length = length;
     buffer.position = bookmark;
     t->recordLength = length;

@@ -277,6 +277,12 @@ int ReadFlags(const TableRecord* t) {
 
 }  // namespace
 
+ErrorCode FileError(TableRecord* table) {
+  const ErrorCode rc = SessionError(table->session, LibraryMessage(KVK_geterrno(table->fh)));
+  TakeLibraryDetail(table->session);
+  return rc;
+}
+
 ErrorCode ISAMSortByKey(TableRecord* t, int columnCount, const int* columns,
                         const bool* descending) {
   if (t->pseudo || !t->def || t->def->keyless || t->columns.empty() || columnCount == 0)
@@ -421,8 +427,7 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
                               static_cast<int>(t->queryBlock.size()));
     } else {
       const int status = KVK_seek(t->fh, prefix.data(), static_cast<int>(prefix.size()), t->keyNo);
-      if (status < 0 && KVK_geterrno(t->fh) != kKvErrNoRecord)
-        return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
+      if (status < 0 && KVK_geterrno(t->fh) != kKvErrNoRecord) return FileError(t);
       if (t->restrictState == 1) {
         const int maxLength = std::max(t->matchCount, static_cast<int>(prefix.size()));
         (void)KVK_PutMaxKeyInfo(t->fh, t->keyMax.data(), maxLength);
@@ -446,7 +451,7 @@ ErrorCode ISAMNextRecord(TableRecord* t) {
                                 ReadFlags(t));
   }
   if (length == kKvEndOfRange) return 1;
-  if (length == kKvFail) return SessionError(t->session, LibraryMessage(KVK_geterrno(t->fh)));
+  if (length == kKvFail) return FileError(t);
   if (length == kKvTruncated) length = size;
   // The per-record trace line is built only when someone reads it.
   if (LoggingOn())

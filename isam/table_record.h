@@ -105,6 +105,10 @@ struct TableRecord {
   }
 };
 
+/// Records the failure of the last library call on the table's file: its
+/// message (the library error + 100) and the library's own words on it.
+ErrorCode FileError(TableRecord* table);
+
 /// Opens a table for a statement. Returns a message id; on success *out is the
 /// new table record (close it with ISAMCloseTable).
 [[nodiscard]] ErrorCode ISAMOpenTable(StorageContext* context, IsamSession* session,

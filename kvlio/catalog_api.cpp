@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "kvlio/definition_cache.h"
 #include "kvlio/definitions.h"
 #include "kvlio/handles.h"
 #include "kvlio/kvlio.h"
@@ -75,9 +77,9 @@ int KVGetTables(int hLogon, const char* catalogs, int length, int, int, int, int
     if (name.empty()) continue;
     bool directory;
     std::string file = DefinitionFile(*logon, name, &directory);
-    Definitions defs;
+    std::shared_ptr<const Definitions> loaded;
     std::string message;
-    int code = LoadDefinitions(file, &defs, &message);
+    int code = CachedDefinitions(file, &loaded, &message);
     // A data directory without a dictionary simply has no tables.
     if (code == kKvErrNoFile && directory) continue;
     if (code) {
@@ -86,7 +88,7 @@ int KVGetTables(int hLogon, const char* catalogs, int length, int, int, int, int
     }
     std::string absolute = Absolute(file);
     std::string folder = FolderOf(absolute);
-    for (const TableDefinition& t : defs.tables) {
+    for (const TableDefinition& t : loaded->tables) {
       KvTableEntry e{};
       Put(e.name, t.name);
       Put(e.path, SubstitutePath(logon->env, t.file));
@@ -134,14 +136,14 @@ int KVGetColumns(int hLogon, const char* dictPath, int, const char* table, int* 
   bool directory;
   std::string file = name.empty() ? JoinPath(logon->directory, kDictionaryName)
                                   : DefinitionFile(*logon, name, &directory);
-  Definitions defs;
+  std::shared_ptr<const Definitions> loaded;
   std::string message;
-  int code = LoadDefinitions(file, &defs, &message);
+  int code = CachedDefinitions(file, &loaded, &message);
   if (code) {
     SetEnvMessage(logon->env, message);
     return code;
   }
-  const ColumnList* list = defs.FindColumns(table);
+  const ColumnList* list = loaded->FindColumns(table);
   logon->columns = list ? list->columns : std::vector<KvColumnEntry>();
   if (count) *count = static_cast<int>(logon->columns.size());
   return 0;

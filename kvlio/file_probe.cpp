@@ -96,7 +96,7 @@ int ProbeDataFile(int fd, std::uint64_t fileSize, const std::string& path, MetaS
     return kKvErrDamaged;
   }
   unsigned char second[kMetaEnd];
-  if (fileSize < 2u * pageSize || !ReadAt(fd, second, sizeof second, pageSize)) {
+  if (fileSize < std::uint64_t{2} * pageSize || !ReadAt(fd, second, sizeof second, pageSize)) {
     *message = "'" + path + "' is truncated: " + std::to_string(fileSize) +
                " bytes, shorter than its two meta pages";
     return kKvErrTruncated;

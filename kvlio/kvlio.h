@@ -324,7 +324,8 @@ struct KvkCallbackTable {
   KvkAccessCheck accessCheck;  ///< entry 5: server access check
 };
 /// The library's callback table (data export).
-extern const KvkCallbackTable kvk_callback;
+extern const KvkCallbackTable
+    kvk_callback;  // NOLINT(readability-identifier-naming): the library's exported name
 
 // ---------------------------------------------------------------------------
 // Files.

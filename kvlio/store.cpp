@@ -322,7 +322,7 @@ int PutCounters(MDB_txn* txn, MDB_dbi meta, const Counters& counters) {
 }
 
 std::uint64_t RecordSequence(const MDB_val& value, int slot) {
-  const auto* p = static_cast<const unsigned char*>(value.mv_data) + 8 * slot;
+  const auto* p = static_cast<const unsigned char*>(value.mv_data) + std::ptrdiff_t{8} * slot;
   std::uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
   return v;

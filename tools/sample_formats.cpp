@@ -48,7 +48,7 @@ long long DateToDayNumber(int base, int y, int m, int d) {
 }
 
 std::string DatePlain(int y, int m, int d, int length) {
-  long long v = static_cast<long long>(y) * 10000 + m * 100 + d;
+  long long v = static_cast<long long>(y) * 10000 + m * 100LL + d;
   std::string digits = std::to_string(v);
   if (static_cast<int>(digits.size()) >= length) return digits.substr(digits.size() - length);
   return std::string(length - digits.size(), '0') + digits;
@@ -74,7 +74,7 @@ std::string DateOrmak(int y, int m, int d, int length) {
 }
 
 std::string DatePack(int y, int m, int d, int length, int bias) {
-  long long v = static_cast<long long>(y) * 10000 + m * 100 + d;
+  long long v = static_cast<long long>(y) * 10000 + m * 100LL + d;
   std::string out(length, ' ');
   for (int i = length - 1; i >= 0; --i) {
     out[i] = static_cast<char>(bias + v % 100);

@@ -48,7 +48,7 @@ bool ParseArgs(int argc, char** argv, int first, const std::set<std::string>& va
 }
 
 std::string LibraryError(int error) {
-  const char* line = MessageLine(static_cast<ErrorCode>(error + 100));
+  const char* line = MessageLine(LibraryMessage(error));
   std::string text = line ? std::string(line + kLineText) : "Unknown error";
   // Drop the "[Korvala][ODBC Driver][KVKIO]" prefix: the tool is not the driver.
   std::size_t bracket = text.rfind(']');

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "kvlio/definition_cache.h"
 #include "tests/unit/kvlio/kv_test_util.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -239,3 +241,34 @@ TEST_F(Catalog, BadDefinitionsNameFileAndLine) {
 }
 
 }  // namespace
+
+namespace rz::kv {
+namespace {
+
+// A dictionary is parsed once while it is unchanged, and again after a change.
+TEST(DefinitionCache, ReadsAFileOnceUntilItChanges) {
+  const std::string dir = test::ScratchDir("defcache");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/korvala.ddf";
+  std::ofstream(path) << "[table A]\nfile = a.kv\n";
+  std::shared_ptr<const Definitions> first, second, third;
+  std::string message;
+  ASSERT_EQ(CachedDefinitions(path, &first, &message), 0) << message;
+  ASSERT_EQ(CachedDefinitions(path, &second, &message), 0) << message;
+  EXPECT_EQ(first.get(), second.get());
+  ASSERT_EQ(first->tables.size(), 1u);
+  // A rewrite with another size is read again; the old copy stays valid.
+  std::ofstream(path) << "[table A]\nfile = a.kv\n[table BB]\nfile = b.kv\n";
+  ASSERT_EQ(CachedDefinitions(path, &third, &message), 0) << message;
+  EXPECT_NE(third.get(), first.get());
+  EXPECT_EQ(third->tables.size(), 2u);
+  EXPECT_EQ(first->tables.size(), 1u);
+  // A broken file is refused with its line, and not kept.
+  std::ofstream(path) << "[table C\n";
+  EXPECT_NE(CachedDefinitions(path, &third, &message), 0);
+  EXPECT_NE(message.find("korvala.ddf:1"), std::string::npos) << message;
+  test::RemoveScratchDir(dir);
+}
+
+}  // namespace
+}  // namespace rz::kv
