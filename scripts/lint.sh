@@ -14,8 +14,10 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 echo "== clang-tidy"
 [[ -f $build/compile_commands.json ]] || { echo "lint.sh: $build is not configured" >&2; exit 1; }
 # Product sources only: tests and benchmarks follow the format but not the naming rules
-# of GoogleTest and Google Benchmark macros.
+# of GoogleTest and Google Benchmark macros. The compile commands are GCC's; clang's
+# -Wconversion also reports every signed/unsigned mix, which GCC's does not.
 git ls-files 'driver/*.cpp' 'sql/*.cpp' 'exec/*.cpp' 'isam/*.cpp' 'kvlio/*.cpp' 'config/*.cpp' \
   'resources/*.cpp' 'platform/*.cpp' 'tools/*.cpp' |
-  xargs -P "$(nproc)" -n 8 clang-tidy -p "$build" --quiet 2> >(grep -v 'warnings generated' >&2)
+  xargs -P "$(nproc)" -n 8 clang-tidy -p "$build" --quiet --extra-arg=-Wno-sign-conversion \
+    2> >(grep -v 'warnings generated' >&2)
 echo "== lint clean"
