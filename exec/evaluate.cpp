@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "exec/decimal_text.h"
+#include "exec/exec_state.h"
 #include "exec/execution.h"
 #include "exec/join.h"
 #include "isam/record_layout.h"
@@ -428,7 +429,9 @@ ErrorCode Evaluate(ExecutionContext* ctx, NodeIndex node) {
       n.isNull = 0;
       return 0;
     case NODE_AGGREGATE:
-      // Aggregates are read from a grouping work table, which is not built yet.
+      // Aggregates of a whole query hold their value once computed; grouped
+      // ones are read from a work table, which is not built yet.
+      if (AggregatesReady(ctx, n.aggregate.statement)) return 0;
       SetErrorArg(ctx, AggregateName(n.aggregate.function));
       return kErrGroupBy;
     case NODE_SCALAR_FUNCTION:

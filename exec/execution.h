@@ -63,10 +63,12 @@ struct ExecutionContext {
 
 /// Runs a statement. query -1: the statement at the tree's root (top level);
 /// a NODE_SELECT: opens that query as a subquery. A SELECT is left before its
-/// first row. Returns 0, 1002 (success with a warning) or an error: 1003 for
-/// INSERT, UPDATE, DELETE and DDL (not run here yet), 1046 for an ORDER BY no key
-/// delivers, 1051 for GROUP BY and aggregates, 1077 for DISTINCT, the batched
-/// key lookup and scrollable cursors (they need work tables, not yet built).
+/// first row; a query with aggregates and no GROUP BY is computed here and has
+/// exactly one row. Returns 0, 1002 (success with a warning) or an error: 1003
+/// for INSERT, UPDATE, DELETE and DDL (not run here yet), 1046 for an ORDER BY no
+/// key delivers, 1051 for GROUP BY, 1077 for DISTINCT, the batched key lookup and
+/// scrollable cursors (they need work tables, not yet built). parse->errorArg then
+/// says which.
 [[nodiscard]] ErrorCode ExecuteTree(ExecutionContext* ctx, NodeIndex query);
 
 /// Moves a query opened by ExecuteTree (-1: the root SELECT) to its next row:

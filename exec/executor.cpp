@@ -1,7 +1,9 @@
 // The executor for queries: ExecuteTree opens the root SELECT or a subquery (key
 // order for ORDER BY when a key delivers it, then the FROM chain), MoveCursor
 // steps it forward one row at a time through the join iterator with the WHERE
-// condition, and for the root SELECT computes the select list of each row. Rows
+// condition, and for the root SELECT computes the select list of each row. A
+// query with aggregates and no GROUP BY is computed whole at execution and has
+// one row. Rows
 // stream: nothing but the current row of each table is held. Queries that need a
 // work table (sorting, grouping, DISTINCT, scrolling) are refused with a message
 // that says which.
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "exec/exec_state.h"
 #include "exec/execution.h"
 #include "exec/join.h"
 #include "isam/record_access.h"
@@ -24,12 +27,6 @@ namespace {
 
 constexpr int kMaxSortColumns = 16;
 
-// What execution keeps beside the tree: the texts that value slots of USER and
-// NULL nodes point at.
-struct ExecState : TreeRuntime {
-  bool prepared = false;
-};
-
 bool NoKeysRequested() {
   const char* v = std::getenv(kNoKeysVariable);
   return v != nullptr && std::strcmp(v, "1") == 0;
@@ -39,12 +36,7 @@ bool NoKeysRequested() {
 // both stored in string space (no allocation happens while rows are evaluated).
 ErrorCode PrepareTree(ExecutionContext* ctx) {
   ParseTree& t = *ctx->tree;
-  auto* state = dynamic_cast<ExecState*>(t.runtime.get());
-  if (state == nullptr) {
-    auto made = std::make_unique<ExecState>();
-    state = made.get();
-    t.runtime = std::move(made);
-  }
+  ExecState* state = StateOf(ctx);
   if (state->prepared) return 0;
   StrOffset user = kNoString;
   StrOffset empty = kNoString;
@@ -111,11 +103,11 @@ ErrorCode TryKeyOrder(ExecutionContext* ctx, NodeIndex query, bool* delivered) {
 // The refusals of queries that need a work table.
 ErrorCode RefuseWorkTable(ExecutionContext* ctx, NodeIndex query, bool orderByKey) {
   const SelectFields& s = (*ctx->tree)[query].select;
-  if (s.groupBy != kNoNode || s.aggregateQuery) {
-    SetErrorArg(ctx, "GROUP BY and aggregates need a work table");
+  if (s.groupBy != kNoNode) {
+    SetErrorArg(ctx, "GROUP BY needs a work table");
     return kErrGroupBy;
   }
-  if (s.orderBy != kNoNode && !orderByKey) {
+  if (s.orderBy != kNoNode && !orderByKey && !s.aggregateQuery) {
     SetErrorArg(ctx, "ORDER BY needs a work table: no key delivers the order");
     return kErrOrderBy;
   }
@@ -151,8 +143,14 @@ ErrorCode ExecuteSelect(ExecutionContext* ctx, NodeIndex query, bool top) {
     SetErrorArg(ctx, "a scrollable cursor needs a keyset work table");
     return kErrNotImplemented;
   }
-  if (s.fromList != kNoNode) {
-    if (ErrorCode e = OpenChain(ctx, s.fromList)) return e;
+  if (s.aggregateQuery) {
+    // One row, computed now: the aggregates over every qualifying row.
+    if (ErrorCode e = ComputeAggregates(ctx, query)) return e;
+  } else {
+    StateOf(ctx)->aggregated[static_cast<std::size_t>(query)] = 0;
+    if (s.fromList != kNoNode) {
+      if (ErrorCode e = OpenChain(ctx, s.fromList)) return e;
+    }
   }
   t[query].select.currentRow = -1;
   return 0;
@@ -228,7 +226,9 @@ ErrorCode MoveCursor(ExecutionContext* ctx, NodeIndex query, int orientation, lo
   }
 
   ErrorCode rc = 0;
-  if (s.fromList == kNoNode) {
+  if (AggregatesReady(ctx, node)) {
+    rc = s.currentRow == -1 ? ErrorCode{} : kErrNoData;
+  } else if (s.fromList == kNoNode) {
     // No tables: one row.
     rc = s.currentRow == -1 ? ErrorCode{} : kErrNoData;
     if (rc == 0 && s.where != kNoNode) {

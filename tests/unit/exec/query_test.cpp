@@ -8,6 +8,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "exec/param_value.h"
 #include "isam/session.h"
 #include "isam/statement_context.h"
+#include "isam/table_record.h"
 #include "platform/text.h"
 #include "sql/access_plan.h"
 #include "sql/analyze.h"
@@ -325,7 +327,19 @@ const QueryCase kFixtureCases[] = {
     // What is not built yet says so.
     {"SELECT {fn UCASE(V)} FROM P", "E1060 UCASE"},
     {"SELECT DISTINCT V FROM P", "E1077 DISTINCT needs a work table"},
-    {"SELECT V, COUNT(*) FROM P GROUP BY V", "E1051 GROUP BY and aggregates need a work table"},
+    {"SELECT V, COUNT(*) FROM P GROUP BY V", "E1051 GROUP BY needs a work table"},
+    // Aggregates of a whole query: one row, also over no rows at all.
+    {"SELECT COUNT(*), COUNT(V), COUNT(N), SUM(N), AVG(N), MIN(N), MAX(N) FROM P",
+     "5|4|4|11|2.75|1|5"},
+    {"SELECT MIN(V), MAX(V), MIN(D), MAX(D), MIN(K) FROM P", "Abc|xyz|2023-12-31|2024-12-31|a1"},
+    {"SELECT COUNT(*), SUM(N), AVG(N), MIN(V), MAX(D) FROM P WHERE K > 'z'",
+     "0|NULL|NULL|NULL|NULL"},
+    {"SELECT COUNT(*), MAX(K) FROM E", "0|NULL"},
+    {"SELECT COUNT(*) FROM E, P", "0"},
+    {"SELECT COUNT(*), MAX(G.X) FROM {oj C LEFT OUTER JOIN G ON G.K = C.PK}", "4|gy"},
+    {"SELECT K FROM P WHERE N = (SELECT MAX(N) FROM P)", "a5"},
+    {"SELECT PK FROM C WHERE 1 < (SELECT COUNT(*) FROM C X WHERE X.K = C.K)", "c1;c2"},
+    {"SELECT K FROM P WHERE 0 = (SELECT COUNT(*) FROM E)", "a1;a2;a3;a4;a5"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixture, FixtureQuery, ::testing::ValuesIn(kFixtureCases));
@@ -336,6 +350,39 @@ TEST_F(QueryTest, OrderByWithoutKeyNeedsAWorkTable) {
   setenv(kNoKeysVariable, "1", 1);
   EXPECT_EQ(RunOnce("SELECT K, V FROM P ORDER BY V"),
             "E1046 ORDER BY needs a work table: no key delivers the order");
+}
+
+// The switch works: with keys an equality on the key reads one record (and the
+// inner table of a join one per outer row); without, every record is read.
+TEST_F(QueryTest, KeysNarrowTheReads) {
+  const auto reads = [&](const char* sql, int table) {
+    ParseContext ctx;
+    StorageContext storage;
+    ParseTree* tree = nullptr;
+    std::string text = sql;
+    EXPECT_EQ(ParseStatement(&ctx, session, text.data(), text.size(), &tree), 0);
+    EXPECT_EQ(AnalyzeStatement(&ctx, &storage, tree), 0);
+    EXPECT_EQ(PlanNode(&ctx, tree, 0), 0);
+    ExecutionContext exec;
+    exec.tree = tree;
+    exec.storage = &storage;
+    exec.parse = &ctx;
+    EXPECT_EQ(ExecuteTree(&exec, kNoNode), 0);
+    int rows = 0;
+    while (MoveCursor(&exec, kNoNode, SQL_FETCH_NEXT, 0) == 0) ++rows;
+    NodeIndex from = (*tree)[tree->header().root].select.fromList;
+    for (int i = 0; i < table; ++i) from = (*tree)[from].fromItem.next;
+    const long n = (*tree)[(*tree)[from].fromItem.table].table.openTable->fileReads;
+    FreeTree(tree);
+    return std::to_string(rows) + " rows, " + std::to_string(n) + " reads";
+  };
+  const char* one = "SELECT K FROM P WHERE K = 'a3'";
+  const char* join = "SELECT C.PK, P.V FROM C, P WHERE P.K = C.K";
+  EXPECT_EQ(reads(one, 0), "1 rows, 1 reads");
+  EXPECT_EQ(reads(join, 1), "3 rows, 3 reads");
+  setenv(kNoKeysVariable, "1", 1);
+  EXPECT_EQ(reads(one, 0), "1 rows, 5 reads");
+  EXPECT_EQ(reads(join, 1), "3 rows, 20 reads");
 }
 
 // A NULL parameter compared with = or <> tests for NULL; with other operators,
@@ -435,6 +482,18 @@ TEST_F(QueryTest, SampleCustomersAndOrders) {
   EXPECT_EQ(Run("SELECT CUSTNO FROM CUSTOMERS C WHERE NOT EXISTS "
                 "(SELECT ORDERNO FROM ORDERS O WHERE O.CUSTNO = C.CUSTNO)"),
             notExists);
+
+  // Aggregates over the whole table, exact: the credits summed in cents.
+  long long cents = 0;
+  std::string maxEmail;
+  for (const auto& c : customers) {
+    cents += std::llround(std::stod(c[6]) * 100);
+    maxEmail = std::max(maxEmail, TrimRight(c[7]));
+  }
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "%lld.%02lld", cents / 100, cents % 100);
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(CREDIT), MAX(EMAIL) FROM CUSTOMERS"),
+            "20|" + std::string(sum) + "|" + maxEmail);
 
   // Names in key order (BYNAME), when a key delivers ORDER BY.
   std::vector<std::string> names;
