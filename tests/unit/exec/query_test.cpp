@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -502,6 +503,77 @@ TEST_F(QueryTest, SampleCustomersAndOrders) {
   std::string ordered;
   for (const auto& n : names) ordered += (ordered.empty() ? "" : ";") + n;
   EXPECT_EQ(Run("SELECT NAME FROM CUSTOMERS ORDER BY NAME"), ordered);
+}
+
+// Key ranges of every stored form the sample keys use (text, right-justified
+// text, dates in several forms, a descending segment, a filtered file), checked
+// against the rows the generator wrote.
+TEST_F(QueryTest, SampleKeyRanges) {
+  using Row = std::vector<std::string>;
+  struct Case {
+    const char* sql;
+    const char* table;
+    std::function<bool(const Row&)> wanted;
+    std::vector<int> columns;
+  };
+  const Case cases[] = {
+      {"SELECT ORDERNO FROM ORDERS WHERE CUSTNO = 'C00008' AND ORDDATE >= {d '2020-01-01'}",
+       "ORDERS",
+       [](const Row& r) { return r[1] == "C00008" && r[2] >= "2020-01-01"; },
+       {0}},
+      {"SELECT ORDERNO FROM ORDERS WHERE CUSTNO >= 'C00005' AND CUSTNO < 'C00009'",
+       "ORDERS",
+       [](const Row& r) { return r[1] >= "C00005" && r[1] < "C00009"; },
+       {0}},
+      {"SELECT ORDERNO FROM ORDERS WHERE ORDDATE BETWEEN {d '2022-12-31'} AND {d '2020-01-01'}",
+       "ORDERS",
+       [](const Row& r) { return r[2] >= "2020-01-01" && r[2] <= "2022-12-31"; },
+       {0}},
+      {"SELECT ORDERNO FROM ORDERS WHERE STATUS = 'S'",
+       "ORDERS",
+       [](const Row& r) { return r[3] == "S"; },
+       {0}},
+      {"SELECT PRODNO, VALIDFROM FROM PRICES WHERE PRODNO = 'P00001' AND "
+       "VALIDFROM > {d '2022-01-01'}",
+       "PRICES",
+       [](const Row& r) { return r[0] == "P00001" && r[1] > "2022-01-01"; },
+       {0, 1}},
+      {"SELECT PRODNO, VALIDFROM FROM PRICES WHERE CURRENCY = 'EUR' AND PRODNO < 'P00004'",
+       "PRICES",
+       [](const Row& r) { return r[3] == "EUR" && r[0] < "P00004"; },
+       {0, 1}},
+      {"SELECT PRODNO FROM PRODUCTS WHERE CATEGORY = 'Electronics' AND PRICE > 100",
+       "PRODUCTS",
+       [](const Row& r) { return TrimRight(r[6]) == "Electronics" && std::stod(r[2]) > 100; },
+       {0}},
+      {"SELECT INVNO FROM INVOICES WHERE DUEDATE < {d '2020-01-01'}",
+       "INVOICES",
+       [](const Row& r) { return r[3] < "2020-01-01"; },
+       {0}},
+      {"SELECT INVNO FROM INVOICES WHERE INVNO >= '10005' AND INVNO < '10010'",
+       "INVOICES",
+       [](const Row& r) { return r[0] >= "10005" && r[0] < "10010"; },
+       {0}},
+      {"SELECT INVNO FROM INVOICES WHERE ORDERNO = 'O0000003'",
+       "INVOICES",
+       [](const Row& r) { return r[1] == "O0000003"; },
+       {0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected;
+    for (const Row& r : ReadExpected(dir + "/expect/" + c.table + ".tsv")) {
+      if (!c.wanted(r)) continue;
+      std::string row;
+      for (int k : c.columns)
+        row += (row.empty() ? "" : "|") + TrimRight(r[static_cast<std::size_t>(k)]);
+      expected.push_back(row);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::string want;
+    for (const auto& e : expected) want += (want.empty() ? "" : ";") + e;
+    EXPECT_FALSE(want.empty()) << c.sql;  // the case must select something
+    EXPECT_EQ(Sorted(Run(c.sql)), want) << c.sql;
+  }
 }
 
 TEST_F(QueryTest, SampleNumbersAndDates) {
