@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "exec/decimal_text.h"
@@ -21,6 +22,12 @@ namespace {
 
 constexpr std::size_t kMaxCharParam = 32766;
 constexpr std::uint32_t kMaxBinaryParam = 255;
+
+// An operand of AND, OR and NOT counts as true when its value, truncated to a
+// whole number, is not 0.
+bool Holds(const Node& n) {
+  return std::trunc(n.value.number) != 0.0;
+}
 
 void SetTruth(Node& n, bool truth) {
   n.isNull = 0;
@@ -44,7 +51,7 @@ ErrorCode EvaluateAnd(ExecutionContext* ctx, NodeIndex node) {
     if (ErrorCode e = Evaluate(ctx, left)) return e;
     if (t[left].isNull) {
       sawNull = true;
-    } else if (t[left].value.number == 0.0) {
+    } else if (!Holds(t[left])) {
       SetTruth(t[node], false);
       return 0;
     }
@@ -55,7 +62,7 @@ ErrorCode EvaluateAnd(ExecutionContext* ctx, NodeIndex node) {
     if (ErrorCode e = Evaluate(ctx, right)) return e;
     if (t[right].isNull) {
       sawNull = true;
-    } else if (t[right].value.number == 0.0) {
+    } else if (!Holds(t[right])) {
       SetTruth(t[node], false);
       return 0;
     }
@@ -80,7 +87,7 @@ ErrorCode EvaluateBoolean(ExecutionContext* ctx, NodeIndex node) {
       if (ErrorCode e = Evaluate(ctx, b.right)) return e;
       const Node& l = t[b.left];
       const Node& r = t[b.right];
-      if (IsTrue(l) || IsTrue(r)) {
+      if ((!l.isNull && Holds(l)) || (!r.isNull && Holds(r))) {
         SetTruth(t[node], true);
       } else if (l.isNull || r.isNull) {
         SetNullTruth(t[node]);
@@ -94,7 +101,7 @@ ErrorCode EvaluateBoolean(ExecutionContext* ctx, NodeIndex node) {
       if (t[b.left].isNull) {
         SetNullTruth(t[node]);
       } else {
-        SetTruth(t[node], t[b.left].value.number == 0.0);
+        SetTruth(t[node], !Holds(t[b.left]));
       }
       return 0;
     }

@@ -17,7 +17,7 @@ inline constexpr std::size_t kIntegerTextSize = 320;
 inline std::string_view IntegerText(double value, char* buffer) {
   if (value == 0.0) {
     buffer[0] = '\0';
-    return {buffer, 0};
+    return {};
   }
   const int n = std::snprintf(buffer, kIntegerTextSize, "%.0f", value);
   return {buffer, n < 0 ? 0 : static_cast<std::size_t>(n)};
