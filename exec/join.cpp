@@ -8,8 +8,12 @@
 // simply left out.
 //
 // Run-time state lives in the tree: a table node's nullExtended and unmatched
-// flags, and the null flag of each FROM item, 1 while its table stands before its
-// first row (the FROM item has no value of its own).
+// flags; the null flag of each FROM item, 1 while its table stands before its
+// first row; and the null flag of each table node, 1 when its restrictions rule
+// out every record for the current rows before it (a NULL compared with the
+// column), so that it is not read at all: this is how a table outer-joined to
+// a NULL-extended one becomes NULL-extended without a scan. (Neither node kind
+// has a value of its own.)
 #include "exec/join.h"
 
 #include <sqlext.h>
@@ -79,10 +83,25 @@ bool MakeRestriction(const ParseTree& t, NodeIndex predicate, bool withValue, Re
   return true;
 }
 
+// A restriction is one AND-ed comparison of the table's WHERE or ON condition.
+// When its value is NULL (and it is not the test for NULL that "= NULL" makes),
+// the comparison is not TRUE for any record, so neither is the condition.
+bool RulesOutEveryRecord(const ParseTree& t, NodeIndex predicate) {
+  const PredicateFields& p = t[predicate].predicate;
+  const Node& v = t[p.right];
+  if (!v.isNull) return false;
+  const bool nullTest = (v.kind == NODE_NULL || v.kind == NODE_PARAMETER) &&
+                        (p.op == kOpEqual || p.op == kOpNotEqual);
+  return !nullTest;
+}
+
 // Evaluates a table's restriction values and hands them to the storage layer.
-ErrorCode RestrictTable(ExecutionContext* ctx, NodeIndex table) {
+// *none: a restriction shows that no record can qualify for the current rows of
+// the tables before this one.
+ErrorCode RestrictTable(ExecutionContext* ctx, NodeIndex table, bool* none) {
   ParseTree& t = *ctx->tree;
   const TableFields& tf = t[table].table;
+  *none = false;
   if (!ctx->useKeys || tf.restrictionCount == 0) return 0;
   RestrictionArg args[kMaxRestrictions];
   RestrictionValue holders[kMaxRestrictions];
@@ -92,6 +111,10 @@ ErrorCode RestrictTable(ExecutionContext* ctx, NodeIndex table) {
        r != kNoNode && seen < tf.restrictionCount && seen < kMaxRestrictions;
        r = t[r].predicate.nextRestriction, ++seen) {
     if (ErrorCode e = Evaluate(ctx, t[r].predicate.right)) return e;
+    if (RulesOutEveryRecord(t, r)) {
+      *none = true;
+      return 0;
+    }
     if (MakeRestriction(t, r, true, &args[count], &holders[count])) ++count;
   }
   if (count == 0) return 0;
@@ -103,11 +126,14 @@ ErrorCode RestrictTable(ExecutionContext* ctx, NodeIndex table) {
 ErrorCode OpenTable(ExecutionContext* ctx, NodeIndex table) {
   ParseTree& t = *ctx->tree;
   if (t[table].kind != NODE_TABLE || t[table].table.openTable == nullptr) return kErrInternal;
-  if (ErrorCode e = RestrictTable(ctx, table)) return e;
-  if (ErrorCode rc = ISAMStartScan(t[table].table.openTable)) return StorageFailure(ctx, rc);
+  bool none = false;
+  if (ErrorCode e = RestrictTable(ctx, table, &none)) return e;
+  t[table].isNull = none ? 1 : 0;
   TableFields& tf = t[table].table;
   tf.unmatched = 1;
   tf.nullExtended = 0;
+  if (none) return 0;  // nothing to read
+  if (ErrorCode rc = ISAMStartScan(tf.openTable)) return StorageFailure(ctx, rc);
   return 0;
 }
 
@@ -117,7 +143,7 @@ ErrorCode NextTableRow(ExecutionContext* ctx, NodeIndex table) {
   ParseTree& t = *ctx->tree;
   if (t[table].table.nullExtended) return kErrNoData;
   for (;;) {
-    const ErrorCode rc = ISAMNextRecord(t[table].table.openTable);
+    const ErrorCode rc = t[table].isNull ? kMsgNoData : ISAMNextRecord(t[table].table.openTable);
     if (rc == kMsgNoData) {
       TableFields& tf = t[table].table;
       if (tf.onCondition != kNoNode && tf.joinKind == kJoinLeftOuter && tf.unmatched) {

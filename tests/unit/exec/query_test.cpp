@@ -379,11 +379,18 @@ TEST_F(QueryTest, KeysNarrowTheReads) {
   };
   const char* one = "SELECT K FROM P WHERE K = 'a3'";
   const char* join = "SELECT C.PK, P.V FROM C, P WHERE P.K = C.K";
+  // G is read only under the three C rows: under a NULL-extended C it is
+  // NULL-extended without a scan.
+  const char* chained =
+      "SELECT P.K, C.PK, G.X FROM {oj P LEFT OUTER JOIN C LEFT OUTER JOIN G ON G.K = C.PK "
+      "ON C.K = P.K}";
   EXPECT_EQ(reads(one, 0), "1 rows, 1 reads");
   EXPECT_EQ(reads(join, 1), "3 rows, 3 reads");
+  EXPECT_EQ(reads(chained, 2), "6 rows, 1 reads");
   setenv(kNoKeysVariable, "1", 1);
   EXPECT_EQ(reads(one, 0), "1 rows, 5 reads");
   EXPECT_EQ(reads(join, 1), "3 rows, 20 reads");
+  EXPECT_EQ(reads(chained, 2), "6 rows, 12 reads");
 }
 
 // A NULL parameter compared with = or <> tests for NULL; with other operators,
