@@ -3,6 +3,7 @@
 // and text compared blank-padded and matched case-sensitively.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "exec/execution.h"
@@ -145,6 +146,43 @@ TEST_F(OperandTest, DatesAcrossMonthAndYearEnds) {
   EXPECT_EQ(Cmp(Date(2024, 1, 1), kOpGreater, Date(2023, 12, 31)), "1");
   EXPECT_EQ(Cmp(Date(-5, 1, 1), kOpLess, Date(1, 1, 1)), "1");
   EXPECT_EQ(Cmp(Date(2024, 1, 1), kOpLike, Date(2024, 1, 1)), "E1019");
+}
+
+TEST_F(OperandTest, TimesTimestampsAndBinary) {
+  using namespace std::string_literals;
+  const auto time = [&](int h, int m, int sec) {
+    const NodeIndex i = Node(NODE_TIME, kClassTime, 8);
+    (*tree)[i].value.time = {static_cast<std::uint16_t>(h), static_cast<std::uint16_t>(m),
+                             static_cast<std::uint16_t>(sec)};
+    return i;
+  };
+  const auto stamp = [&](int y, int sec, std::uint32_t fraction) {
+    const NodeIndex i = Node(NODE_TIMESTAMP, kClassTimestamp, 23);
+    (*tree)[i].value.timestamp = {static_cast<std::int16_t>(y),    1,       1, 0, 0,
+                                  static_cast<std::uint16_t>(sec), fraction};
+    return i;
+  };
+  const auto binary = [&](const std::string& bytes) {
+    const NodeIndex i = Node(NODE_PARAMETER, kClassBinary, 10);
+    StrOffset at = kNoString;
+    EXPECT_EQ(AllocString(tree, bytes.size() + 4, &at), 0);
+    const auto n = static_cast<std::int32_t>(bytes.size());
+    std::memcpy(tree->text(at), &n, 4);
+    std::memcpy(tree->text(at) + 4, bytes.data(), bytes.size());
+    (*tree)[i].value.text = at;
+    return i;
+  };
+  EXPECT_EQ(Cmp(time(10, 0, 0), kOpGreater, time(9, 59, 59)), "1");
+  EXPECT_EQ(Cmp(time(10, 0, 0), kOpEqual, time(10, 0, 0)), "1");
+  EXPECT_EQ(Cmp(stamp(2024, 5, 1), kOpGreater, stamp(2024, 5, 0)), "1");
+  EXPECT_EQ(Cmp(stamp(2024, 5, 0), kOpLess, stamp(2024, 6, 0)), "1");
+  EXPECT_EQ(Cmp(stamp(-1, 5, 0), kOpLess, stamp(1, 0, 0)), "1");
+  EXPECT_EQ(Cmp(binary("ab\0"s), kOpEqual, binary("ab\0"s)), "1");
+  EXPECT_EQ(Cmp(binary("ab"), kOpEqual, binary("ab\0"s)), "0");
+  EXPECT_EQ(Cmp(binary("ab"), kOpNotEqual, binary("ac")), "1");
+  EXPECT_EQ(Cmp(binary("ab"), kOpLess, binary("ac")), "E1019");
+  const NodeIndex r = Result(kClassDate, 10);
+  EXPECT_EQ(Combine(tree, r, time(1, 0, 0), kOpAdd, Number(1)), kErrInternal);
 }
 
 TEST_F(OperandTest, TextBlankPaddedAndCaseSensitive) {
