@@ -150,6 +150,7 @@ ExecState* StateOf(ExecutionContext* ctx) {
   ParseTree& t = *ctx->tree;
   auto* state = dynamic_cast<ExecState*>(t.runtime.get());
   if (state == nullptr) {
+    if (t.runtime != nullptr) return nullptr;  // someone else's: not ours to replace
     auto made = std::make_unique<ExecState>();
     state = made.get();
     t.runtime = std::move(made);
@@ -162,13 +163,14 @@ ExecState* StateOf(ExecutionContext* ctx) {
 bool AggregatesReady(ExecutionContext* ctx, NodeIndex query) {
   if (query == kNoNode) return false;
   const ExecState* state = StateOf(ctx);
-  return static_cast<std::size_t>(query) < state->aggregated.size() &&
+  return state != nullptr && static_cast<std::size_t>(query) < state->aggregated.size() &&
          state->aggregated[static_cast<std::size_t>(query)] != 0;
 }
 
 ErrorCode ComputeAggregates(ExecutionContext* ctx, NodeIndex query) {
   ParseTree& t = *ctx->tree;
   ExecState* state = StateOf(ctx);
+  if (state == nullptr) return kErrInternal;
   state->aggregated[static_cast<std::size_t>(query)] = 0;
   std::vector<Running> running;
   for (NodeIndex a = t[query].select.firstAggregate; a != kNoNode;

@@ -17,7 +17,8 @@ struct ExecState : TreeRuntime {
   std::vector<std::uint8_t> aggregated;
 };
 
-/// The tree's execution state, made on first use; null when it cannot be made.
+/// The tree's execution state, made on first use; null when the tree's runtime
+/// slot holds an object of another kind (which is never replaced).
 ExecState* StateOf(ExecutionContext* ctx);
 
 /// Whether query's aggregates are computed (its one row is ready to read).

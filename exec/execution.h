@@ -20,6 +20,12 @@
 //   - kClassBinary: at tree->text(n.value.text) a 32-bit length (host order),
 //     then that many bytes.
 // The slots stay valid until the next MoveCursor or ExecuteTree on the tree.
+//
+// The executor keeps its state between calls in the tree (the run-time fields of
+// the nodes, and an object of its own in tree->runtime, made by the first
+// ExecuteTree): nothing needs releasing apart from freeing the tree, and the
+// runtime slot is the executor's (a tree whose slot holds another object is
+// answered with 1019).
 #pragma once
 
 #include <cstdint>

@@ -37,6 +37,7 @@ bool NoKeysRequested() {
 ErrorCode PrepareTree(ExecutionContext* ctx) {
   ParseTree& t = *ctx->tree;
   ExecState* state = StateOf(ctx);
+  if (state == nullptr) return kErrInternal;
   if (state->prepared) return 0;
   StrOffset user = kNoString;
   StrOffset empty = kNoString;
@@ -147,7 +148,7 @@ ErrorCode ExecuteSelect(ExecutionContext* ctx, NodeIndex query, bool top) {
     // One row, computed now: the aggregates over every qualifying row.
     if (ErrorCode e = ComputeAggregates(ctx, query)) return e;
   } else {
-    StateOf(ctx)->aggregated[static_cast<std::size_t>(query)] = 0;
+    if (ExecState* state = StateOf(ctx)) state->aggregated[static_cast<std::size_t>(query)] = 0;
     if (s.fromList != kNoNode) {
       if (ErrorCode e = OpenChain(ctx, s.fromList)) return e;
     }
