@@ -398,6 +398,43 @@ TEST_F(QueryTest, KeysNarrowTheReads) {
   EXPECT_EQ(reads(chained, 2), "6 rows, 12 reads");
 }
 
+// What a consumer reads from the slots: the bytes of a text value as decoded
+// (with the blanks the field holds), decimal text, and the empty text of zero.
+TEST_F(QueryTest, SlotsAsTheDriverReadsThem) {
+  ParseContext ctx;
+  StorageContext storage;
+  ParseTree* tree = nullptr;
+  std::string text = "SELECT V, N - 2, V + '|', D FROM P WHERE K = 'a2'";
+  ASSERT_EQ(ParseStatement(&ctx, session, text.data(), text.size(), &tree), 0);
+  ASSERT_EQ(AnalyzeStatement(&ctx, &storage, tree), 0);
+  ASSERT_EQ(PlanNode(&ctx, tree, 0), 0);
+  ExecutionContext exec;
+  exec.tree = tree;
+  exec.storage = &storage;
+  exec.parse = &ctx;
+  ASSERT_EQ(ExecuteTree(&exec, kNoNode), 0);
+  EXPECT_EQ(exec.functionCode, SQL_DIAG_SELECT_CURSOR);
+  ASSERT_EQ(MoveCursor(&exec, kNoNode, SQL_FETCH_NEXT, 0), 0);
+  EXPECT_EQ(MoveCursor(&exec, kNoNode, SQL_FETCH_RELATIVE, 0), 0);
+  EXPECT_EQ(exec.transactionActive, 1u);
+  std::vector<NodeIndex> e;
+  for (NodeIndex item = (*tree)[tree->header().root].select.selectList; item != kNoNode;
+       item = (*tree)[item].listItem.next)
+    e.push_back((*tree)[item].listItem.expression);
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ((*tree)[e[0]].valueClass, kClassChar);
+  EXPECT_EQ(std::string(tree->text((*tree)[e[0]].value.text)), "ab  ");
+  EXPECT_EQ((*tree)[e[1]].valueClass, kClassNumeric);
+  EXPECT_EQ(std::string(tree->text((*tree)[e[1]].value.text)), "");
+  EXPECT_EQ((*tree)[e[1]].isNull, 0u);
+  EXPECT_EQ(std::string(tree->text((*tree)[e[2]].value.text)), "ab  |");
+  EXPECT_EQ((*tree)[e[3]].value.date.month, 2);
+  EXPECT_EQ(MoveCursor(&exec, kNoNode, SQL_FETCH_NEXT, 0), kErrNoData);
+  EXPECT_EQ(MoveCursor(&exec, kNoNode, SQL_FETCH_RELATIVE, 0), kErrNoData);
+  EXPECT_EQ(MoveCursor(&exec, kNoNode, SQL_FETCH_FIRST, 0), kErrInternal);
+  FreeTree(tree);
+}
+
 // A NULL parameter compared with = or <> tests for NULL; with other operators,
 // and as an IN item, it is NULL.
 TEST_F(QueryTest, NullParameters) {
