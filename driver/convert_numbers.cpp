@@ -132,7 +132,8 @@ ErrorCode ReadWhole(const char* text, std::ptrdiff_t length, bool* negative,
   PlainNumber number;
   if (const ErrorCode rc = ReadPlainNumber(text, length, &number); rc != 0) return rc;
   *usedDouble = number.hasExponent;
-  if (number.hasExponent) return ParseNumber(text, length, true, -DBL_MAX, DBL_MAX, viaDouble);
+  // The fraction of an exponent form is judged on the value: 1.5E3 has none.
+  if (number.hasExponent) return ParseNumber(text, length, false, -DBL_MAX, DBL_MAX, viaDouble);
   const std::size_t whole = number.digits.size() - number.scale;
   unsigned __int128 m = 0;
   constexpr unsigned __int128 kLimit = static_cast<unsigned __int128>(1) << 65;
