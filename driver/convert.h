@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/data_source_settings.h"  // kDefaultCharset
 #include "resources/messages.h"
 #include "sql/datetime_text.h"  // ParseDate, ParseTime, ParseTimestamp
 #include "sql/parse_tree.h"     // DateValue, TimeValue, TimestampValue
@@ -54,10 +55,6 @@ struct SourceValue {
   /// Bytes of the value; SQL_NULL_DATA for null, SQL_NTS for zero-terminated text.
   SQLLEN length = SQL_NULL_DATA;
 };
-
-/// The code page that wide-character targets decode character data from when
-/// ConvertOptions::charset is null or empty.
-inline constexpr const char* kDefaultCharset = "windows-1252";
 
 /// Settings of the connection that shape a conversion.
 struct ConvertOptions {

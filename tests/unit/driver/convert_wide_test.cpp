@@ -1,16 +1,24 @@
 // Wide-character delivery from several threads at once, each converting with its
 // own code pages: the per-thread decoders must give every thread the right text
 // however the calls interleave, and more code pages than a thread keeps open must
-// still decode correctly.
+// still decode correctly. The code page is the data source's Charset: read from
+// the connection string, copied into the session, refused at connect when iconv
+// does not know it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/data_source_settings.h"
+#include "driver/connect.h"
 #include "driver/convert.h"
+#include "driver/diag_read.h"
+#include "driver/handle_alloc.h"
+#include "tests/unit/scratch.h"
 
 namespace rz {
 namespace {
@@ -61,6 +69,77 @@ TEST(ConvertWide, ThreadsDecodeIndependently) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(CharsetSetting, ReadFromTheConnectionStringAndCompleted) {
+  DataSourceSettings s;
+  s.request = kRequestDriverConnect;
+  ASSERT_EQ(ParseAttributes(nullptr, "Directory=/d; charset = ISO-8859-15", &s, 0), 1);
+  EXPECT_STREQ(s.charset, "ISO-8859-15");
+  EXPECT_NE(CompletedConnectionString(s).find(";Charset=ISO-8859-15;"), std::string::npos);
+
+  DataSourceSettings none;
+  none.request = kRequestDriverConnect;
+  ASSERT_EQ(ParseAttributes(nullptr, "Directory=/d", &none, 0), 1);
+  EXPECT_STREQ(none.charset, "");
+  EXPECT_EQ(CompletedConnectionString(none).find("Charset"), std::string::npos);
+
+  DataSourceSettings tooLong;
+  tooLong.request = kRequestDriverConnect;
+  const std::string text = "Charset=" + std::string(33, 'c');
+  EXPECT_EQ(ParseAttributes(nullptr, text.c_str(), &tooLong, 0), 0);
+  EXPECT_STREQ(tooLong.tooLongKey, "Charset");
+  EXPECT_EQ(tooLong.tooLongLimit, 32);
+}
+
+// Connections over a sample database that kvtool generates.
+class CharsetConnect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test::ScratchDir("charset");
+    ASSERT_FALSE(dir_.empty());
+    const std::string command =
+        std::string(KVTOOL_PATH) + " gen-sample " + dir_ + " --rows 1 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocConnect(env_, &conn_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    if (conn_) (void)SQLFreeConnect(conn_);
+    if (env_) (void)SQLFreeEnv(env_);
+    test::RemoveScratchDir(dir_);
+  }
+  std::uint16_t Connect(const std::string& extra) {
+    const std::string text = "Directory=" + dir_ + extra;
+    return SQLDriverConnect(conn_, nullptr, text.c_str(), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  }
+
+  std::string dir_;
+  EnvRecord* env_ = nullptr;
+  ConnRecord* conn_ = nullptr;
+};
+
+TEST_F(CharsetConnect, SessionHoldsTheCodePage) {
+  ASSERT_EQ(Connect(""), SQL_SUCCESS) << conn_->errorText;
+  EXPECT_STREQ(conn_->session->charset, "windows-1252");
+  ASSERT_EQ(SQLDisconnect(conn_), SQL_SUCCESS);
+  ASSERT_EQ(Connect(";Charset=cp437"), SQL_SUCCESS) << conn_->errorText;
+  EXPECT_STREQ(conn_->session->charset, "cp437");
+}
+
+TEST_F(CharsetConnect, UnknownCodePageIsRefused) {
+  ASSERT_EQ(Connect(";Charset=LATIN-9X"), kMsgNotSupported);
+  EXPECT_EQ(conn_->session, nullptr);
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[512] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLError(SQL_NULL_HENV, conn_, SQL_NULL_HSTMT, state, &native, message, sizeof message,
+                     &length),
+            SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<const char*>(message),
+               "[Korvala][ODBC Driver][FILEIO]Not supported "
+               "(Charset \"LATIN-9X\" is not a code page iconv knows)");
 }
 
 }  // namespace
