@@ -21,7 +21,7 @@
 //              SQL_TIMESTAMP 11/93: TimestampValue (sql/parse_tree.h; the layouts of
 //              the ODBC date, time and timestamp structures).
 // Any other source type (BIGINT among them: it travels as text or double) gives
-// kErrNotCapable. `length` SQL_NULL_DATA (-1) is a null value.
+// kErrNotCapable. `length` SQL_NULL_DATA (-1) is a null value, whatever the type.
 //
 // Wide characters (SQL_C_WCHAR) are UTF-16LE, as unixODBC's SQLWCHAR on Linux;
 // lengths and offsets for them count bytes. Character data is decoded from the data

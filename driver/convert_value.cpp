@@ -323,11 +323,11 @@ ErrorCode ConvertValue(const SourceValue& source, std::uint32_t* offset, SQLSMAL
                      type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_DATE ||
                      type == SQL_TYPE_DATE || type == SQL_TIME || type == SQL_TYPE_TIME ||
                      type == SQL_TIMESTAMP || type == SQL_TYPE_TIMESTAMP;
-  if (!known) return kErrNotCapable;
   if (source.length == SQL_NULL_DATA) {
     out.SetLength(SQL_NULL_DATA);
     return 0;
   }
+  if (!known) return kErrNotCapable;
   const auto* text = static_cast<const char*>(source.data);
   if (IsCharacterType(type))
     return ConvertText(text, TextLength(text, source.length), true, cType, out, options);

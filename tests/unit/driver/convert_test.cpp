@@ -119,6 +119,11 @@ struct Case {
   const char* charset = nullptr;
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConvertMatrix : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConvertMatrix, DeliversTheExpectedBytes) {
@@ -376,7 +381,7 @@ const Case kWideCases[] = {
 const Case kUnknownSourceCases[] = {
     {"Bigint", {SQL_BIGINT, false, Raw(std::int64_t{1}), 8}, SQL_C_CHAR, 10, 1010, "", kUntouched},
     {"WideSource", {SQL_WVARCHAR, false, "a\0"s, 2}, SQL_C_CHAR, 10, 1010, "", kUntouched},
-    {"BigintNull", {SQL_BIGINT, false, "", SQL_NULL_DATA}, SQL_C_CHAR, 10, 1010, "", kUntouched},
+    {"NullOfAnyType", {SQL_BIGINT, false, "", SQL_NULL_DATA}, SQL_C_CHAR, 10, 0, "", SQL_NULL_DATA},
 };
 // clang-format on
 
