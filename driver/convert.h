@@ -79,6 +79,12 @@ struct ConvertOptions {
 /// C type for fixed-size targets (SQL_NUMERIC_STRUCT is 19); SQL_NULL_DATA for a
 /// null source, which writes nothing else.
 ///
+/// cType may be SQL_C_DEFAULT (each source class has its default, as the matrix
+/// says: character -> CHAR, binary -> BINARY, numbers -> their own value, dates
+/// and times -> their structure) and the ODBC 2 or ODBC 3 date and time codes. An
+/// integer or BIT target takes a number cut toward zero and its range applies to
+/// that whole part: 255.5 reaches SQL_C_UTINYINT as 255 with kErrTruncated.
+///
 /// Returns 0; kErrTruncated (01004) when text or bytes were cut or a fraction was
 /// dropped on the way to an integer or BIT target, the value still delivered;
 /// kErrConversion (07006) for a combination that has no conversion or malformed
