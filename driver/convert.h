@@ -131,7 +131,8 @@ std::size_t FormatUInt64(std::uint64_t value, char* text);
 [[nodiscard]] ErrorCode ParseUInt64(const char* text, std::ptrdiff_t length, std::uint64_t* value);
 
 /// Reads a number from text exactly into the ODBC numeric structure: precision the
-/// count of significant digits (at least 1), scale the count of fraction digits as
+/// count of significant digits, raised to the scale and to 1 (0.05 has precision 2,
+/// zero 1), scale the count of fraction digits as
 /// written, sign 1 for positive and zero, val the unscaled magnitude little-endian.
 /// A form with an exponent is read through ParseNumber first. Returns 0;
 /// kErrOutOfRange when the magnitude needs more than 128 bits or the scale exceeds
