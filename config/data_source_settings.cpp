@@ -51,6 +51,7 @@ constexpr TextField kTextKeys[] = {
     RZ_FIELD("LogFile", logFile, false, ""),
     RZ_FIELD("RemoteKVKIOHost", remoteHost, false, ""),
     RZ_FIELD("RemoteKVKIOPort", remotePort, false, ""),
+    RZ_FIELD("Charset", charset, false, ""),
 };
 
 // The driver description, a key of connection strings and attribute lists only.

@@ -46,12 +46,17 @@ struct DataSourceSettings {
   char logFile[128] = {};
   char remoteHost[101] = {};
   char remotePort[16] = {};
+  /// iconv name of the code page of the stored text; empty for windows-1252.
+  char charset[33] = {};
   std::uint32_t modified = 0;
   /// The key of the first value that did not fit its field, when ReadDataSource
   /// or ParseAttributes refused the record for it; null otherwise.
   const char* tooLongKey = nullptr;
   std::uint16_t tooLongLimit = 0;  ///< the most characters that key's field holds
 };
+
+/// The code page of stored text when a data source names none in Charset.
+inline constexpr const char* kDefaultCharset = "windows-1252";
 
 /// The section file that holds data sources, as the installer functions name it.
 inline constexpr const char* kOdbcIni = "ODBC.INI";

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "exec/execution.h"
 #include "isam/native_statement.h"
 #include "isam/statement_context.h"
 #include "resources/messages.h"
@@ -178,6 +179,8 @@ struct StmtRecord {
   /// What the storage layer keeps for the statement: query time limit, bookmark
   /// store and its budget (from the session's CacheSize at allocation).
   StorageContext storage;
+  /// What the executor keeps for the statement's tree and reports back.
+  ExecutionContext execution;
 };
 
 }  // namespace rz

@@ -91,6 +91,21 @@ struct ResultColumn {
                                        SQLSMALLINT* sqlType, SQLULEN* columnSize,
                                        SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
 
+/// Delivers column `column` of the current row (0: the bookmark) in C type
+/// cType; the bind offset is added to the three addresses. 0, 1002 (cut; the
+/// rest is read by the next SQLGetData of the column) or an error.
+[[nodiscard]] ErrorCode DeliverColumn(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType,
+                                      SQLPOINTER data, SQLLEN bufferLength, SQLLEN* lengthPtr,
+                                      SQLLEN* indicatorPtr, SQLLEN bindOffset);
+/// Fetching the next row of a result (the rowset is one row).
+[[nodiscard]] ErrorCode SQLFetch(StmtRecord* stmt);
+[[nodiscard]] ErrorCode SQLFetchScroll(StmtRecord* stmt, SQLSMALLINT orientation, SQLLEN offset);
+[[nodiscard]] ErrorCode SQLExtendedFetch(StmtRecord* stmt, SQLUSMALLINT orientation, SQLLEN row,
+                                         SQLULEN* rowCount, SQLUSMALLINT* rowStatus);
+[[nodiscard]] ErrorCode SQLGetData(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType,
+                                   SQLPOINTER value, SQLLEN bufferLength,
+                                   SQLLEN* lengthOrIndicator);
+
 /// One attribute of result column `column`: text attributes through
 /// text/textMax/textLength (1002 when cut), numbers through *number. Answers the
 /// ODBC 2 identifiers 0 to 18 and the ODBC 3 descriptor fields of a row.

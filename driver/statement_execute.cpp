@@ -5,6 +5,7 @@
 
 #include "driver/diagnostics.h"
 #include "driver/statement.h"
+#include "exec/execution.h"
 #include "exec/param_value.h"
 #include "isam/native_statement.h"
 #include "platform/host.h"
@@ -55,8 +56,35 @@ ErrorCode RunTree(StmtRecord* stmt) {
   if (root == kNoNode || !FunctionCodeOf((*stmt->parseTree)[root].kind, &code)) return kErrInternal;
   stmt->statementKind = code;
   if (stmt->native) return RunNative(stmt);
-  // The executor that runs queries and data changes is not part of this build.
-  return kErrNotSupported;
+  ExecutionContext& ctx = stmt->execution;
+  ctx.tree = stmt->parseTree;
+  ctx.storage = &stmt->storage;
+  ctx.parse = &stmt->parse;
+  ctx.scrollable = stmt->cursorType != SQL_CURSOR_FORWARD_ONLY;
+  ctx.errorText[0] = '\0';
+  stmt->parse.errorArg[0] = '\0';
+  const ErrorCode rc = ExecuteTree(&ctx, kNoNode);
+  stmt->statementKind = ctx.functionCode;
+  stmt->inTransaction |= ctx.inTransaction;
+  stmt->transactionActive |= ctx.transactionActive;
+  if (rc != 0 && rc != kErrTruncated) {
+    // The executor's argument, and for storage errors its message line.
+    PostError(stmt, rc, stmt->parse.errorArg);
+    if (rc <= kLastStorageCode && ctx.errorText[0])
+      std::memcpy(stmt->errorText, ctx.errorText, sizeof stmt->errorText);
+    return rc;
+  }
+  if ((*stmt->parseTree)[root].kind == NODE_SELECT) {
+    stmt->cursorSource = kCursorSelect;
+    stmt->currentRow = 0;
+    stmt->getDataColumn = 0;
+    stmt->getDataOffset = 0;
+    stmt->rowCount = -1;
+  } else {
+    stmt->rowCount = ctx.rowCount;
+    stmt->rowsThisCall = ctx.rowCount;
+  }
+  return rc;
 }
 
 // The result of an execution: warnings stay warnings, and under ODBC 3 a

@@ -45,6 +45,9 @@ struct IsamSession {
   char logFile[128] = {};
   char remoteHost[101] = {};
   char remotePort[16] = {};
+  /// iconv name of the code page of stored text (never empty: windows-1252 by
+  /// default); wide-character delivery decodes through it.
+  char charset[33] = {};
   ErrorCode lastError = 0;  ///< message id of the last storage error
   /// The keyed-file library's own words on the last storage error ("korvala.ddf:12:
   /// ..."); shown after the message line. Cleared when a storage operation starts.

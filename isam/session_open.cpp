@@ -3,6 +3,7 @@
 // of remote sessions, the logon and the logon handle. Every failure returns its
 // message id and leaves no session behind.
 #include <errno.h>
+#include <iconv.h>
 #include <sqlext.h>
 
 #include <cstdarg>
@@ -26,6 +27,14 @@ namespace {
 
 constexpr const char* kDriverVersion = "4.20.1000";
 constexpr const char* kDefaultPort = "20222";
+
+// True when iconv can decode the code page into the UTF-16 of wide characters.
+bool IsKnownCharset(const char* charset) {
+  iconv_t d = iconv_open("UTF-16LE", charset);
+  if (d == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(d);
+  return true;
+}
 // Library versions this driver works with: 4.20 builds from 4.10.0504 on.
 constexpr int kVersionFamily = 420;
 constexpr int kMinimumVersion = 4100504;
@@ -200,6 +209,7 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
   CopyField(s->logFile, settings.logFile);
   CopyField(s->remoteHost, settings.remoteHost);
   CopyField(s->remotePort, settings.remotePort);
+  CopyField(s->charset, settings.charset[0] ? settings.charset : kDefaultCharset);
   s->remote = s->remoteHost[0] != '\0';
   if (s->remote && !s->remotePort[0]) CopyField(s->remotePort, kDefaultPort);
 
@@ -218,6 +228,14 @@ ErrorCode ISAMOpen(const DataSourceSettings& settings, std::uint32_t accessMode,
 
   NormalisePrefixList(s->prefixList);
   SessionLog(s, false, "Driver version: %s", kDriverVersion);
+
+  // Wide-character delivery decodes stored text through iconv: a code page that it
+  // does not know is refused now rather than at the first fetch.
+  if (!IsKnownCharset(s->charset)) {
+    s->lastDetail = std::string("Charset \"") + s->charset + "\" is not a code page iconv knows";
+    SessionLog(s, false, "ISAMOpen: %s", s->lastDetail.c_str());
+    return Fail(s, kMsgNotSupported, messageText);
+  }
 
   // Prompting needs a dialog, and this library shows none: a "?" value that would
   // open the logon dialog is answered as a cancelled logon.

@@ -23,27 +23,9 @@ RZ_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHA
   return NotSupported<StmtRecord>(h);
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT h, SQLUSMALLINT, SQLLEN, SQLULEN*,
-                                             SQLUSMALLINT*) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT h) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT h, SQLSMALLINT, SQLLEN) {
-  return NotSupported<StmtRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT h, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                                            SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
                                            SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return NotSupported<StmtRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT h, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                       SQLLEN*) {
   return NotSupported<StmtRecord>(h);
 }
 

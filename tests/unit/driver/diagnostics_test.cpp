@@ -217,7 +217,8 @@ TEST_F(DiagnosticsTest, DiagFieldsTable) {
 }
 
 TEST_F(DiagnosticsTest, UnbuiltFunctionsAnswerNotSupported) {
-  EXPECT_EQ(DRIVER_FN(lib, SQLFetch)(stmt), SQL_ERROR);
+  EXPECT_EQ(DRIVER_FN(lib, SQLTables)(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+            SQL_ERROR);
   const Rec rec = DiagRec(stmt);
   EXPECT_EQ(rec.state, "IM001");
   EXPECT_EQ(rec.message, "[Korvala][ODBC Driver]Not supported");
