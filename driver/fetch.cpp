@@ -15,6 +15,9 @@
 namespace rz {
 namespace {
 
+// getDataOffset of a column whose value has been delivered to its end.
+constexpr std::uint32_t kValueDelivered = std::numeric_limits<std::uint32_t>::max();
+
 template <class T>
 T* Offset(T* pointer, SQLLEN offset) {
   return pointer ? reinterpret_cast<T*>(reinterpret_cast<char*>(pointer) + offset) : nullptr;
@@ -188,7 +191,7 @@ ErrorCode FetchNext(StmtRecord* stmt) {
   ++stmt->currentRow;
   SetRowsFetched(stmt, 1);
   const ErrorCode rc = DeliverBoundColumns(stmt);
-  SetRowStatus(stmt, rc == 0                ? SQL_ROW_SUCCESS
+  SetRowStatus(stmt, rc == 0               ? SQL_ROW_SUCCESS
                      : rc == kErrTruncated ? SQL_ROW_SUCCESS_WITH_INFO
                                            : SQL_ROW_ERROR);
   return rc;
@@ -204,9 +207,9 @@ void StartFetch(StmtRecord* stmt) {
 
 }  // namespace
 
-ErrorCode DeliverColumn(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType,
-                        SQLPOINTER data, SQLLEN bufferLength, SQLLEN* lengthPtr,
-                        SQLLEN* indicatorPtr, SQLLEN bindOffset) {
+ErrorCode DeliverColumn(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER data,
+                        SQLLEN bufferLength, SQLLEN* lengthPtr, SQLLEN* indicatorPtr,
+                        SQLLEN bindOffset) {
   data = Offset(static_cast<char*>(data), bindOffset);
   lengthPtr = Offset(lengthPtr, bindOffset);
   indicatorPtr = Offset(indicatorPtr, bindOffset);
@@ -230,11 +233,15 @@ ErrorCode DeliverColumn(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType
   if (column != stmt->getDataColumn) {
     stmt->getDataColumn = column;
     stmt->getDataOffset = 0;
+  } else if (stmt->getDataOffset == kValueDelivered) {
+    // SQLGetData on a column whose value was delivered whole.
+    return kErrNoData;
   }
 
   if (source.value.length == SQL_NULL_DATA) {
     if (!indicatorPtr) return kErrIndicatorRequired;
     *indicatorPtr = SQL_NULL_DATA;
+    stmt->getDataOffset = kValueDelivered;
     return 0;
   }
   const IsamSession* session = stmt->conn->session;
@@ -245,7 +252,7 @@ ErrorCode DeliverColumn(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType
   const ErrorCode rc =
       ConvertValue(source.value, &offset, cType, data, bufferLength, &length, options);
   if (rc != 0 && rc != kErrTruncated) return rc;
-  stmt->getDataOffset = offset;
+  stmt->getDataOffset = rc == 0 ? kValueDelivered : offset;
   // The indicator first: when both are one address, the length wins.
   if (indicatorPtr) *indicatorPtr = 0;
   if (lengthPtr) *lengthPtr = length;
@@ -282,7 +289,7 @@ ErrorCode SQLExtendedFetch(StmtRecord* stmt, SQLUSMALLINT orientation, SQLLEN /*
   if (rc == kErrNoData) return rc;
   if (rowCount && (rc == 0 || rc == kErrTruncated)) *rowCount = 1;
   if (rowStatus)
-    *rowStatus = rc == 0 ? SQL_ROW_SUCCESS
+    *rowStatus = rc == 0               ? SQL_ROW_SUCCESS
                  : rc == kErrTruncated ? SQL_ROW_SUCCESS_WITH_INFO
                                        : SQL_ROW_ERROR;
   return rc;

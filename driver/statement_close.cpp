@@ -43,8 +43,7 @@ void RollbackForDrop(StmtRecord* /*stmt*/) {
 }
 
 ErrorCode CloseCursor(StmtRecord* stmt) {
-  if (stmt->cursorSource == kCursorSelect && stmt->parseTree)
-    CloseQuery(&stmt->execution, kNoNode);
+  if (stmt->cursorSource == kCursorSelect && stmt->parseTree) CloseQuery(&stmt->execution, kNoNode);
   stmt->cursorSource = kCursorClosed;
   ResetExecutionState(stmt);
   if (stmt->parseTree && !stmt->treeIsPrepared) DiscardTree(stmt);

@@ -27,3 +27,10 @@ echo "== data sources"
 "$root/scripts/with-odbc.sh" "$build" odbcinst -q -s
 echo "== isql -v Sample"
 echo "quit" | "$root/scripts/with-odbc.sh" "$build" isql -v Sample
+echo "== queries through isql"
+printf '%s\n' \
+  "SELECT CUSTNO, NAME, CITY, CREDIT FROM CUSTOMERS WHERE CUSTNO < 'C00004'" \
+  "SELECT o.ORDERNO, o.ORDDATE, o.TOTAL, c.NAME FROM ORDERS o, CUSTOMERS c WHERE o.CUSTNO = c.CUSTNO AND o.ORDERNO < 'O0000004'" \
+  "SELECT c.CUSTNO, c.NAME FROM {oj CUSTOMERS c LEFT OUTER JOIN ORDERS o ON c.CUSTNO = o.CUSTNO} WHERE o.ORDERNO IS NULL AND c.CUSTNO < 'C00020'" \
+  "SELECT COUNT(*), SUM(CREDIT), MAX(JOINED) FROM CUSTOMERS" |
+  "$root/scripts/with-odbc.sh" "$build" isql -b -v Sample

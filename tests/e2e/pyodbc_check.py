@@ -2,7 +2,11 @@
 sessions take part in no transactions), read driver information, run statements,
 and see the driver's own diagnostics for a statement and a connection that
 cannot be made."""
+import datetime
+import decimal
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -45,6 +49,28 @@ def main():
         failures.append(f"the SQL statement counted {cursor.rowcount} rows, expected 2")
     cursor.close()
     conn.close()
+
+    # Rows of the sample database, read the way pyodbc reads by default: text and
+    # decimals as wide characters, dates as dates.
+    sample = tempfile.mkdtemp(prefix="rz-pyodbc-sample-")
+    subprocess.run([os.environ["RZ_KVTOOL"], "gen-sample", sample, "--rows", "10"],
+                   check=True, stdout=subprocess.DEVNULL)
+    conn = pyodbc.connect(f"DRIVER={{{DRIVER}}};Directory={sample}", autocommit=True)
+    rows = conn.cursor().execute(
+        "SELECT c.CUSTNO, c.CREDIT, c.JOINED, o.ORDERNO FROM CUSTOMERS c, ORDERS o "
+        "WHERE o.CUSTNO = c.CUSTNO AND c.CUSTNO <= 'C00003'").fetchall()
+    if not rows:
+        failures.append("the join returned no rows")
+    for custno, credit, joined, orderno in rows:
+        if not (isinstance(custno, str) and custno.startswith("C0000")
+                and isinstance(credit, decimal.Decimal)
+                and isinstance(joined, datetime.date) and orderno.startswith("O")):
+            failures.append(f"unexpected row {custno!r} {credit!r} {joined!r} {orderno!r}")
+    count = conn.cursor().execute("SELECT COUNT(*) FROM CUSTOMERS").fetchone()[0]
+    if count != 10:
+        failures.append(f"COUNT(*) read {count!r}, expected 10")
+    conn.close()
+    shutil.rmtree(sample)
 
     conn = pyodbc.connect(f"DRIVER={{{DRIVER}}};Directory={data}", autocommit=True)
     if conn.getinfo(pyodbc.SQL_DATA_SOURCE_NAME) != "":
