@@ -113,6 +113,23 @@ struct ResultColumn {
                                         SQLPOINTER text, SQLSMALLINT textMax,
                                         SQLSMALLINT* textLength, SQLLEN* number);
 
+/// Descriptor fields and records (SQLGetDescField, SQLSetDescField,
+/// SQLGetDescRec, SQLSetDescRec, SQLCopyDesc). The implementation row and
+/// parameter descriptors answer from the prepared statement.
+[[nodiscard]] ErrorCode GetDescField(DescRecord* desc, SQLSMALLINT number, SQLSMALLINT field,
+                                     SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length);
+[[nodiscard]] ErrorCode SetDescField(DescRecord* desc, SQLSMALLINT number, SQLSMALLINT field,
+                                     SQLPOINTER value, SQLINTEGER bufferLength);
+[[nodiscard]] ErrorCode GetDescRec(DescRecord* desc, SQLSMALLINT number, char* name,
+                                   SQLSMALLINT nameMax, SQLSMALLINT* nameLength, SQLSMALLINT* type,
+                                   SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision,
+                                   SQLSMALLINT* scale, SQLSMALLINT* nullable);
+[[nodiscard]] ErrorCode SetDescRec(DescRecord* desc, SQLSMALLINT number, SQLSMALLINT type,
+                                   SQLSMALLINT subType, SQLLEN length, SQLSMALLINT precision,
+                                   SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octetLength,
+                                   SQLLEN* indicator);
+[[nodiscard]] ErrorCode CopyDesc(DescRecord* source, DescRecord* target);
+
 /// Binding columns and parameters into the current application descriptors.
 [[nodiscard]] ErrorCode SQLBindCol(StmtRecord* stmt, SQLUSMALLINT column, SQLSMALLINT cType,
                                    SQLPOINTER value, SQLLEN bufferLength,

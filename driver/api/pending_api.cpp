@@ -116,31 +116,6 @@ RZ_EXPORT SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC h, SQLUSMALLINT, SQLULEN
   return NotSupported<ConnRecord>(h);
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLCopyDesc(SQLHDESC, SQLHDESC h) {
-  return NotSupported<DescRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetDescField(SQLHDESC h, SQLSMALLINT, SQLSMALLINT, SQLPOINTER,
-                                            SQLINTEGER, SQLINTEGER*) {
-  return NotSupported<DescRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLGetDescRec(SQLHDESC h, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
-                                          SQLSMALLINT*, SQLSMALLINT*, SQLSMALLINT*, SQLLEN*,
-                                          SQLSMALLINT*, SQLSMALLINT*, SQLSMALLINT*) {
-  return NotSupported<DescRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLSetDescField(SQLHDESC h, SQLSMALLINT, SQLSMALLINT, SQLPOINTER,
-                                            SQLINTEGER) {
-  return NotSupported<DescRecord>(h);
-}
-
-RZ_EXPORT SQLRETURN SQL_API SQLSetDescRec(SQLHDESC h, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLLEN,
-                                          SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN*, SQLLEN*) {
-  return NotSupported<DescRecord>(h);
-}
-
 RZ_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT) {
   if (type == SQL_HANDLE_ENV) return NotSupported<EnvRecord>(h);
   if (type == SQL_HANDLE_DBC) return NotSupported<ConnRecord>(h);
