@@ -62,29 +62,14 @@ bool IsNumber(std::int16_t c) {
   return c == kClassNumeric || c == kClassInteger || c == kClassDouble;
 }
 
-// <= and >=, < and > trade places when the operands do.
-int Mirror(int op) {
-  switch (op) {
-    case kOpLessEqual:
-      return kOpGreaterEqual;
-    case kOpLess:
-      return kOpGreater;
-    case kOpGreaterEqual:
-      return kOpLessEqual;
-    case kOpGreater:
-      return kOpLess;
-    default:
-      return op;
-  }
-}
-
 ErrorCode CompareNumbers(const ParseTree& tree, const Node& left, int op, const Node& right,
                          double* result) {
   if (!IsComparison(op)) return kErrInternal;
   const std::int16_t lc = left.valueClass;
   const std::int16_t rc = right.valueClass;
   if (lc == kClassNumeric && rc == kClassDouble)
-    return CompareNumbers(tree, right, Mirror(op), left, result);
+    return CompareNumbers(tree, right, static_cast<int>(MirrorOp(static_cast<std::uint16_t>(op))),
+                          left, result);
   if (lc == kClassNumeric && (rc == kClassNumeric || rc == kClassInteger)) {
     char integer[kIntegerTextSize];
     const std::string_view r = rc == kClassNumeric ? std::string_view(tree.text(right.value.text))

@@ -17,4 +17,21 @@ enum CompareOp : std::uint16_t {
   kOpGreater = 6,
 };
 
+/// The comparison that holds with the operands swapped: <= and >=, < and >
+/// trade places; the others stay.
+constexpr std::uint16_t MirrorOp(std::uint16_t op) {
+  switch (op) {
+    case kOpLessEqual:
+      return kOpGreaterEqual;
+    case kOpLess:
+      return kOpGreater;
+    case kOpGreaterEqual:
+      return kOpLessEqual;
+    case kOpGreater:
+      return kOpLess;
+    default:
+      return op;
+  }
+}
+
 }  // namespace rz

@@ -47,22 +47,6 @@ bool IsRestrictionValue(const ParseTree& tree, NodeIndex i) {
   }
 }
 
-// <= and >=, < and > trade places when the operands do.
-std::uint16_t Mirror(std::uint16_t op) {
-  switch (op) {
-    case kOpLessEqual:
-      return kOpGreaterEqual;
-    case kOpLess:
-      return kOpGreater;
-    case kOpGreaterEqual:
-      return kOpLessEqual;
-    case kOpGreater:
-      return kOpLess;
-    default:
-      return op;
-  }
-}
-
 // Position (0-based) in the SELECT's FROM list of the table with this alias; -1.
 int FromPositionOfAlias(const ParseTree& tree, NodeIndex select, const char* alias) {
   int k = 0;
@@ -272,7 +256,7 @@ ErrorCode CollectRestrictions(ParseTree* tree, NodeIndex table, NodeIndex condit
   if (swapped) {
     w.left = mine;
     w.right = other;
-    w.op = Mirror(w.op);
+    w.op = MirrorOp(w.op);
   }
   const TableRecord* record = t[table].table.openTable;
   const std::uint16_t index = t[mine].column.columnIndex;

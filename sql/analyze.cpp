@@ -99,27 +99,6 @@ ErrorCode ColumnType(const ParseContext* ctx, const ColumnDescriptor& column, Va
   return 0;
 }
 
-NodeIndex NextInList(const Node& n) {
-  switch (n.kind) {
-    case NODE_FROM_ITEM:
-      return n.fromItem.next;
-    case NODE_LIST_ITEM:
-      return n.listItem.next;
-    case NODE_COLUMN_ITEM:
-      return n.columnItem.next;
-    case NODE_ORDER_ITEM:
-      return n.orderItem.next;
-    case NODE_GROUP_ITEM:
-      return n.groupItem.next;
-    case NODE_SET_ITEM:
-      return n.setItem.next;
-    case NODE_COLUMN_DEF:
-      return n.columnDef.next;
-    default:
-      return kNoNode;
-  }
-}
-
 const char* Text(const Analysis& a, StrOffset s) {
   return s == kNoString ? "" : a.tree->text(s);
 }

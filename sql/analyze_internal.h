@@ -37,7 +37,6 @@ std::int16_t DateTypeCode(const ParseContext* ctx, std::int16_t sqlType);
 
 /// The next element of a list node (FROM, select, column, order, group, set,
 /// column definition); -1 at the end or for other kinds.
-NodeIndex NextInList(const Node& n);
 
 /// Text at a string offset ("" for none).
 const char* Text(const Analysis& a, StrOffset s);

@@ -235,6 +235,27 @@ ErrorCode StoreText(ParseTree* tree, const char* text, std::size_t length, StrOf
   return 0;
 }
 
+NodeIndex NextInList(const Node& n) {
+  switch (n.kind) {
+    case NODE_FROM_ITEM:
+      return n.fromItem.next;
+    case NODE_LIST_ITEM:
+      return n.listItem.next;
+    case NODE_COLUMN_ITEM:
+      return n.columnItem.next;
+    case NODE_ORDER_ITEM:
+      return n.orderItem.next;
+    case NODE_GROUP_ITEM:
+      return n.groupItem.next;
+    case NODE_SET_ITEM:
+      return n.setItem.next;
+    case NODE_COLUMN_DEF:
+      return n.columnDef.next;
+    default:
+      return kNoNode;
+  }
+}
+
 ErrorCode StoreString(ParseTree* tree, const char* text, StrOffset* offset) {
   return StoreText(tree, text, std::strlen(text), offset);
 }

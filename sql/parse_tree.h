@@ -485,6 +485,10 @@ struct ParseTree {
 [[nodiscard]] ErrorCode StoreText(ParseTree* tree, const char* text, std::size_t length,
                                   StrOffset* offset);
 
+/// The next element of a list node (FROM, select list, column list, ORDER BY,
+/// GROUP BY, SET and column definitions); -1 at the end or for other kinds.
+NodeIndex NextInList(const Node& n);
+
 /// Frees a tree: destroys its run-time objects, closes the open tables of its
 /// NODE_TABLE nodes, frees parameters' own buffers, then the string space, the
 /// node array and the record. Accepts null.

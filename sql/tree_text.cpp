@@ -34,30 +34,9 @@ class Writer {
   const ParseTree& t_;
 };
 
-NodeIndex NextOf(const Node& n) {
-  switch (n.kind) {
-    case NODE_FROM_ITEM:
-      return n.fromItem.next;
-    case NODE_LIST_ITEM:
-      return n.listItem.next;
-    case NODE_COLUMN_ITEM:
-      return n.columnItem.next;
-    case NODE_ORDER_ITEM:
-      return n.orderItem.next;
-    case NODE_GROUP_ITEM:
-      return n.groupItem.next;
-    case NODE_SET_ITEM:
-      return n.setItem.next;
-    case NODE_COLUMN_DEF:
-      return n.columnDef.next;
-    default:
-      return kNoNode;
-  }
-}
-
 void Writer::List(NodeIndex first) {
   Put("(");
-  for (NodeIndex i = first; i != kNoNode; i = NextOf(N(i))) {
+  for (NodeIndex i = first; i != kNoNode; i = NextInList(N(i))) {
     if (i != first) Put(" ");
     Node(i);
   }
