@@ -4,6 +4,7 @@
 // what each shape becomes.
 #include "exec/param_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -329,8 +330,8 @@ std::size_t StoredLength(const ParseTree& tree, const Node& n, const ByteStore& 
   if (s.header != 0) {
     const char* block =
         p.ownBuffer ? static_cast<const char*>(p.ownBuffer) : tree.text(p.valueBuffer);
-    const auto length = Load<std::int32_t>(block);
-    return length < 0 ? 0 : static_cast<std::size_t>(length);
+    const auto length = static_cast<std::size_t>(std::max(Load<std::int32_t>(block), 0));
+    return p.ownBuffer != nullptr ? length : std::min(length, s.limit);
   }
   if (p.ownBuffer != nullptr) return p.ownBufferSize - 1;
   return strnlen(tree.text(p.valueBuffer), s.limit);
@@ -396,13 +397,12 @@ ErrorCode Append(ParseTree* tree, NodeIndex parameter, std::int32_t* appendOffse
                  std::string_view bytes, const ByteStore& s) {
   const std::size_t at =
       appendOffset != nullptr && *appendOffset > 0 ? static_cast<std::size_t>(*appendOffset) : 0;
+  // The running offset is 32-bit: a value it cannot count is refused whole.
+  if (at + bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    return kErrMemory;
   std::size_t total = 0;
   if (const ErrorCode rc = StoreBytes(tree, parameter, at, bytes, s, &total)) return rc;
-  if (appendOffset != nullptr) {
-    if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-      return kErrMemory;
-    *appendOffset = static_cast<std::int32_t>(total);
-  }
+  if (appendOffset != nullptr) *appendOffset = static_cast<std::int32_t>(total);
   return 0;
 }
 
