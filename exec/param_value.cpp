@@ -530,28 +530,28 @@ ErrorCode ToBinary(ParseTree* tree, NodeIndex parameter, std::int32_t* appendOff
   return Append(tree, parameter, appendOffset, v.bytes, kBinaryStore);
 }
 
-// Makes the value NULL and clears it.
+// Makes the value NULL and clears it: the empty text (or length 0) in the node's
+// buffer when it has one, zero elsewhere; an own buffer is given back.
 ErrorCode SetNull(ParseTree* tree, Node& n) {
   ParameterFields& p = n.parameter;
+  n.value = NodeValue{};
   switch (n.valueClass) {
     case kClassChar:
     case kClassNumeric:
     case kClassBinary:
-      if (p.valueBuffer == kNoString) return kErrInternal;
       std::free(p.ownBuffer);
       p.ownBuffer = nullptr;
       p.ownBufferSize = 0;
-      std::memset(tree->text(p.valueBuffer), 0,
-                  n.valueClass == kClassBinary ? kLengthField : std::size_t{1});
-      n.value = NodeValue{};
       n.value.text = p.valueBuffer;
+      if (p.valueBuffer != kNoString)
+        std::memset(tree->text(p.valueBuffer), 0,
+                    n.valueClass == kClassBinary ? kLengthField : std::size_t{1});
       break;
     case kClassInteger:
     case kClassDouble:
     case kClassDate:
     case kClassTime:
     case kClassTimestamp:
-      n.value = NodeValue{};
       break;
     default:
       return kErrNotSupported;
