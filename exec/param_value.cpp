@@ -116,6 +116,11 @@ T Load(const void* data) {
   return value;
 }
 
+// A byte read as a two's-complement number.
+int SignedByte(unsigned char byte) {
+  return byte < 128 ? byte : byte - 256;
+}
+
 // Decimal text ("-12.34", "0.05", "1200") of an SQL_NUMERIC_STRUCT.
 std::string NumericStructText(const SQL_NUMERIC_STRUCT& n) {
   unsigned __int128 magnitude = 0;
@@ -125,7 +130,7 @@ std::string NumericStructText(const SQL_NUMERIC_STRUCT& n) {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
     magnitude /= 10;
   } while (magnitude != 0);
-  const int scale = static_cast<signed char>(n.scale);
+  const int scale = SignedByte(static_cast<unsigned char>(n.scale));
   if (scale < 0) {
     digits.append(static_cast<std::size_t>(-scale), '0');
   } else if (scale > 0) {
@@ -180,7 +185,7 @@ ErrorCode ReadCValue(SQLSMALLINT cType, const void* data, SQLLEN length, const c
       return 0;
     case SQL_C_STINYINT:
       if (const ErrorCode rc = fixed(Shape::kSigned, 1)) return rc;
-      v->integer = Load<signed char>(data);
+      v->integer = SignedByte(Load<unsigned char>(data));
       return 0;
     case SQL_C_SSHORT:
       if (const ErrorCode rc = fixed(Shape::kSigned, 2)) return rc;

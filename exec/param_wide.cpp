@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ class EncoderCache {
       }
     }
     iconv_t d = iconv_open(charset, "UTF-16LE");
-    if (d == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    if (reinterpret_cast<std::intptr_t>(d) == -1) return nullptr;  // iconv's (iconv_t)-1
     if (entries_.size() >= kCachedEncoders) {
       iconv_close(entries_.front().descriptor);
       entries_.erase(entries_.begin());
