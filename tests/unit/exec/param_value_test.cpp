@@ -32,6 +32,14 @@ SQL_NUMERIC_STRUCT Numeric(unsigned magnitude, int scale, bool negative) {
   return n;
 }
 
+// The largest magnitude the structure holds: 2^128 - 1.
+SQL_NUMERIC_STRUCT Largest() {
+  SQL_NUMERIC_STRUCT n{};
+  n.sign = 1;
+  std::memset(n.val, 0xFF, sizeof n.val);
+  return n;
+}
+
 class ParamTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CreateTree(&session, &tree), 0); }
@@ -178,6 +186,12 @@ const Case kCases[] = {
      kWhole, 0, "-123.45"},
     {"charNumericSmall", kClassChar, SQL_VARCHAR, 254, -1, SQL_C_NUMERIC,
      Bytes(Numeric(5, 2, false)), kWhole, 0, "0.05"},
+    {"charNumericNegativeScale", kClassChar, SQL_VARCHAR, 254, -1, SQL_C_NUMERIC,
+     Bytes(Numeric(12, -2, false)), kWhole, 0, "1200"},
+    {"charNumeric128Bits", kClassChar, SQL_VARCHAR, 254, -1, SQL_C_NUMERIC, Bytes(Largest()),
+     kWhole, 0, "340282366920938463463374607431768211455"},
+    {"charStinyintMinimum", kClassChar, SQL_VARCHAR, 254, -1, SQL_C_STINYINT,
+     Bytes(std::int8_t{-128}), kWhole, 0, "-128"},
     {"charDate", kClassChar, SQL_VARCHAR, 254, -1, SQL_C_TYPE_DATE, Bytes(D(2024, 2, 29)), kWhole,
      0, "2024-02-29"},
     {"charTime", kClassChar, SQL_VARCHAR, 254, -1, SQL_C_TIME, Bytes(T(7, 8, 9)), kWhole, 0,
