@@ -36,12 +36,16 @@ inline constexpr std::uint32_t kCharParamBuffer = 32767;
 ///
 /// length: bytes of data, SQL_NTS (a NUL byte, or a 16-bit zero for SQL_C_WCHAR,
 /// ends the text), SQL_NULL_DATA for NULL, SQL_DEFAULT_PARAM (refused with 1003);
-/// other negative lengths count as 0. Fixed-size C types ignore it.
+/// other negative lengths count as 0. Fixed-size C types ignore it. NULL clears
+/// the slot (empty text, binary length 0, zero numbers and dates) and gives back
+/// an own buffer; it needs no value buffer.
 ///
 /// cType: every C type of ODBC but the interval and GUID types; SQL_C_DEFAULT and
 /// the sign-less SQL_C_TINYINT, SQL_C_SHORT and SQL_C_LONG are resolved by the
 /// node's SQL type and the data type table. SQL_C_WCHAR is UTF-16LE, encoded into
-/// the session's Charset (windows-1252 when none), then converted as SQL_C_CHAR.
+/// the session's Charset (windows-1252 when none), then converted as SQL_C_CHAR;
+/// each piece put at execution must hold whole characters (an even byte count, no
+/// surrogate pair split between two pieces), else it is refused with 1012.
 ///
 /// Returns 0; kErrTruncated (1002) when digits or a fraction were cut (the value
 /// is stored); kErrNotSupported (1003) for SQL_DEFAULT_PARAM, an unknown C type or
@@ -52,8 +56,8 @@ inline constexpr std::uint32_t kCharParamBuffer = 32767;
 /// page cannot hold (see EncodeWideText); kErrInternal (1019) for binary data to a
 /// number, or a node without its buffer; kErrNotCapable (1010) for a code page
 /// iconv does not know; kErrMemory (1001), with the old value left in place.
-/// After an error other than 1002 the value is unspecified but never unsafe to read,
-/// and the offset is not advanced.
+/// After an error other than 1002 the old value (or NULL) stays as it was and the
+/// offset is not advanced.
 [[nodiscard]] ErrorCode SetParamValue(ParseTree* tree, NodeIndex parameter,
                                       std::int32_t* appendOffset, SQLSMALLINT cType,
                                       const void* data, SQLLEN length);
