@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include "exec/execution.h"
@@ -135,6 +136,11 @@ struct Case {
   ErrorCode code;
   const char* slot;  // the slot after the call; "" with an error other than 1002
 };
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr SQLLEN kWhole = -100;  // the data's own size as the length
 
