@@ -135,18 +135,16 @@ ErrorCode ExecuteStatement(StmtRecord* stmt) {
     const SQLLEN* indicator = Offset(item->indicatorPtr, offset);
     const SQLLEN* lengthPtr = Offset(item->octetLengthPtr, offset);
     n.parameter.needsData = 0;
-    if (indicator && *indicator == SQL_NULL_DATA) {
-      n.isNull = 1;
-      continue;
-    }
-    const SQLLEN length = lengthPtr ? *lengthPtr : SQL_NTS;
+    const SQLLEN length = indicator && *indicator == SQL_NULL_DATA ? SQL_NULL_DATA
+                          : lengthPtr                              ? *lengthPtr
+                                                                   : SQL_NTS;
     if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
       n.parameter.needsData = 1;
       stmt->needDataState = 1;
       stmt->bytesPut = 0;
       continue;
     }
-    const ErrorCode rc = SetParamValue(&tree, p, 0, item->cType,
+    const ErrorCode rc = SetParamValue(&tree, p, nullptr, item->cType,
                                        Offset(static_cast<char*>(item->dataPtr), offset), length);
     if (rc == kErrTruncated) {
       SetParamStatus(stmt, SQL_PARAM_SUCCESS_WITH_INFO);
@@ -217,12 +215,10 @@ ErrorCode SQLPutData(StmtRecord* stmt, SQLPOINTER data, SQLLEN length) {
   const DescItem* item = ParamBinding(stmt, tree[stmt->currentParam].parameter.number);
   if (!item) return kErrInternal;
   if (stmt->bytesPut < 0) stmt->bytesPut = 0;
+  // The conversion advances bytesPut by the bytes it added to the value.
   const ErrorCode rc =
-      SetParamValue(&tree, stmt->currentParam, stmt->bytesPut, item->cType, data, length);
+      SetParamValue(&tree, stmt->currentParam, &stmt->bytesPut, item->cType, data, length);
   if (rc == 0 || rc == kErrTruncated) {
-    if (length > 0) stmt->bytesPut += static_cast<std::int32_t>(length);
-    if (length == SQL_NTS && data)
-      stmt->bytesPut += static_cast<std::int32_t>(std::strlen(static_cast<const char*>(data)));
     if (rc == kErrTruncated) SetParamStatus(stmt, SQL_PARAM_SUCCESS_WITH_INFO);
     return rc;
   }
