@@ -66,6 +66,12 @@ def main():
                 and isinstance(credit, decimal.Decimal)
                 and isinstance(joined, datetime.date) and orderno.startswith("O")):
             failures.append(f"unexpected row {custno!r} {credit!r} {joined!r} {orderno!r}")
+    # Parameters as pyodbc binds them: strings as wide characters, numbers, dates.
+    name = conn.cursor().execute(
+        "SELECT NAME FROM CUSTOMERS WHERE CUSTNO = ? AND CREDIT >= ? AND JOINED > ?",
+        "C00002", decimal.Decimal("0"), datetime.date(1900, 1, 1)).fetchone()
+    if name is None or not name[0].strip():
+        failures.append(f"a parameterised query read {name!r}")
     count = conn.cursor().execute("SELECT COUNT(*) FROM CUSTOMERS").fetchone()[0]
     if count != 10:
         failures.append(f"COUNT(*) read {count!r}, expected 10")

@@ -181,8 +181,8 @@ class QueryTest : public ::testing::Test {
         EXPECT_EQ(AllocString(tree, kCharParamBuffer, &buffer), 0);
         (*tree)[p].parameter.valueBuffer = buffer;
       }
-      rc = isNull ? SetParamValue(tree, p, 0, SQL_C_CHAR, nullptr, SQL_NULL_DATA)
-                  : SetParamValue(tree, p, 0, SQL_C_CHAR, params[k].c_str(), SQL_NTS);
+      rc = isNull ? SetParamValue(tree, p, nullptr, SQL_C_CHAR, nullptr, SQL_NULL_DATA)
+                  : SetParamValue(tree, p, nullptr, SQL_C_CHAR, params[k].c_str(), SQL_NTS);
       if (rc != 0) break;
     }
     std::string out;
