@@ -152,5 +152,30 @@ TEST_F(AttributesTest, OdbcVersionCannotChangeUnderAConnection) {
   EXPECT_EQ(FirstDiagnostic(SQL_HANDLE_ENV, client_.env).state, "HY010");
 }
 
+// An ODBC 2 application sets the same things through the options.
+TEST_F(AttributesTest, Odbc2OptionsAndScrollOptions) {
+  Client old(SQL_OV_ODBC2);
+  ASSERT_EQ(old.Connect("AttrSample"), SQL_SUCCESS) << old.Diag().message;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocStmt(old.dbc, &stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLSetStmtOption(stmt, SQL_MAX_ROWS, 3), SQL_SUCCESS);
+  SQLULEN maxRows = 0;
+  EXPECT_EQ(SQLGetStmtOption(stmt, SQL_MAX_ROWS, &maxRows), SQL_SUCCESS);
+  EXPECT_EQ(maxRows, 3u);
+  EXPECT_EQ(SQLSetScrollOptions(stmt, SQL_CONCUR_READ_ONLY, SQL_SCROLL_STATIC, 1),
+            SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(FirstDiagnostic(SQL_HANDLE_STMT, stmt).state, "01S02");
+  SQLUINTEGER cursorType = 0;
+  EXPECT_EQ(SQLGetStmtOption(stmt, SQL_CURSOR_TYPE, &cursorType), SQL_SUCCESS);
+  EXPECT_EQ(cursorType, SQL_CURSOR_KEYSET_DRIVEN);
+  SQLUINTEGER autocommit = 0;
+  EXPECT_EQ(SQLGetConnectOption(old.dbc, SQL_AUTOCOMMIT, &autocommit), SQL_SUCCESS);
+  EXPECT_EQ(autocommit, SQL_AUTOCOMMIT_ON);
+  EXPECT_EQ(SQLSetConnectOption(old.dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_ERROR);
+  EXPECT_EQ(old.Diag().state, "S1C00");
+  EXPECT_EQ(SQLTransact(old.env, old.dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+}
+
 }  // namespace
 }  // namespace rz::e2e

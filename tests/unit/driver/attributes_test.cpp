@@ -371,6 +371,7 @@ TEST_F(AttributesTest, EndingATransactionClosesCursorsOnEveryConnection) {
   // The tree goes only where the transaction was open.
   EXPECT_EQ(stmt_->parseTree, nullptr);
   EXPECT_EQ(stmt_->treeIsPrepared, 0u);
+  EXPECT_EQ(ExecuteStatement(stmt_), kErrInvalidCursorState);
   EXPECT_NE(secondStmt->parseTree, nullptr);
   EXPECT_EQ(sessions[1].lastError, 0);
   DiscardTree(secondStmt);
