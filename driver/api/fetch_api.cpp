@@ -10,10 +10,10 @@ RZ_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT hstmt) {
   return EnterText<StmtRecord>(hstmt, [](StmtRecord* stmt) { return rz::SQLFetch(stmt); });
 }
 
-RZ_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT FetchOrientation,
-                                           SQLLEN FetchOffset) {
+RZ_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT fetchOrientation,
+                                           SQLLEN fetchOffset) {
   return EnterText<StmtRecord>(hstmt, [&](StmtRecord* stmt) {
-    return rz::SQLFetchScroll(stmt, FetchOrientation, FetchOffset);
+    return rz::SQLFetchScroll(stmt, fetchOrientation, fetchOffset);
   });
 }
 
