@@ -2,6 +2,7 @@
 // application row and parameter descriptors, newest first.
 #include "driver/diagnostics.h"
 #include "driver/statement.h"
+#include "exec/param_value.h"
 #include "resources/sql_types.h"
 
 namespace rz {
@@ -27,67 +28,6 @@ std::uint16_t PrecisionOf(SQLSMALLINT cType) {
       return 19;
     case SQL_C_UBIGINT:
       return 20;
-    default:
-      return 0;
-  }
-}
-
-// Signed or unsigned by the data type table's entry of the SQL type (signed
-// when the table has none).
-bool UnsignedType(SQLSMALLINT sqlType) {
-  const SqlTypeInfo* type = FindSqlType(sqlType);
-  return type && type->unsignedAttribute == 1;
-}
-
-// The C type a parameter binding stands for: SQL_C_DEFAULT by the SQL type, and
-// the plain integer types by signedness. 0 when the SQL type has no default.
-SQLSMALLINT ResolveParamCType(SQLSMALLINT cType, SQLSMALLINT sqlType) {
-  switch (cType) {
-    case SQL_C_TINYINT:
-      return UnsignedType(SQL_TINYINT) ? SQL_C_UTINYINT : SQL_C_STINYINT;
-    case SQL_C_SHORT:
-      return UnsignedType(SQL_SMALLINT) ? SQL_C_USHORT : SQL_C_SSHORT;
-    case SQL_C_LONG:
-      return UnsignedType(SQL_INTEGER) ? SQL_C_ULONG : SQL_C_SLONG;
-    case SQL_C_DEFAULT:
-      break;
-    default:
-      return cType;
-  }
-  switch (sqlType) {
-    case SQL_BIT:
-      return SQL_C_BIT;
-    case SQL_TINYINT:
-      return UnsignedType(SQL_TINYINT) ? SQL_C_UTINYINT : SQL_C_STINYINT;
-    case SQL_BIGINT:
-    case SQL_LONGVARCHAR:
-    case SQL_CHAR:
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_VARCHAR:
-      return SQL_C_CHAR;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return SQL_C_BINARY;
-    case SQL_INTEGER:
-      return UnsignedType(SQL_INTEGER) ? SQL_C_ULONG : SQL_C_SLONG;
-    case SQL_SMALLINT:
-      return UnsignedType(SQL_SMALLINT) ? SQL_C_USHORT : SQL_C_SSHORT;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-      return SQL_C_DOUBLE;
-    case SQL_REAL:
-      return SQL_C_FLOAT;
-    case SQL_DATE:
-    case SQL_TYPE_DATE:
-      return SQL_C_DATE;
-    case SQL_TIME:
-    case SQL_TYPE_TIME:
-      return SQL_C_TIME;
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_TIMESTAMP:
-      return SQL_C_TIMESTAMP;
     default:
       return 0;
   }

@@ -1,8 +1,6 @@
 // Character data decoded from the data source's code page into UTF-16 for wide
-// character targets. The decoders are iconv descriptors kept per thread and per
-// code page name, so converting a value opens nothing after the first use: a
-// connection is used by one thread at a time, and each thread has its own
-// descriptors, so no descriptor is ever shared between threads.
+// character targets, through iconv descriptors from the per-thread cache
+// (platform/iconv_cache.h).
 #include <iconv.h>
 
 #include <cerrno>
@@ -11,59 +9,20 @@
 #include <vector>
 
 #include "driver/convert_internal.h"
+#include "platform/iconv_cache.h"
 
 namespace rz::convert_internal {
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-// Code pages a thread keeps open at once; the oldest is closed beyond that.
-constexpr std::size_t kCachedDecoders = 8;
-
-class DecoderCache {
- public:
-  DecoderCache() = default;
-  DecoderCache(const DecoderCache&) = delete;
-  DecoderCache& operator=(const DecoderCache&) = delete;
-  ~DecoderCache() {
-    for (auto& e : entries_) iconv_close(e.descriptor);
-  }
-
-  /// The descriptor from charset to UTF-16LE, in its initial state; null when
-  /// iconv does not know the name.
-  iconv_t Find(const char* charset) {
-    for (auto& e : entries_) {
-      if (e.name == charset) {
-        iconv(e.descriptor, nullptr, nullptr, nullptr, nullptr);
-        return e.descriptor;
-      }
-    }
-    iconv_t d = iconv_open("UTF-16LE", charset);
-    if (d == reinterpret_cast<iconv_t>(-1)) return nullptr;
-    if (entries_.size() >= kCachedDecoders) {
-      iconv_close(entries_.front().descriptor);
-      entries_.erase(entries_.begin());
-    }
-    entries_.push_back({charset, d});
-    return d;
-  }
-
- private:
-  struct Entry {
-    std::string name;
-    iconv_t descriptor;
-  };
-  std::vector<Entry> entries_;
-};
-
-thread_local DecoderCache tDecoders;
 
 }  // namespace
 
 ErrorCode DecodeText(const char* text, std::size_t length, const char* charset,
                      std::u16string* units) {
   if (!charset || !*charset) charset = kDefaultCharset;
-  iconv_t d = tDecoders.Find(charset);
+  iconv_t d = CachedIconv("UTF-16LE", charset);
   if (!d) return kErrNotCapable;
   // No code page gives more UTF-16 units than bytes, save for the replacement of
   // an undecodable byte, which is also one unit; the slack covers a shift sequence.

@@ -47,68 +47,6 @@ struct CValue {
   TimestampValue timestamp{};
 };
 
-bool UnsignedType(SQLSMALLINT sqlType) {
-  const SqlTypeInfo* type = FindSqlType(sqlType);
-  return type != nullptr && type->unsignedAttribute == 1;
-}
-
-// SQL_C_DEFAULT by the declared SQL type, and the sign-less integer types by the
-// type table; 0 when there is none.
-SQLSMALLINT ResolveCType(SQLSMALLINT cType, SQLSMALLINT sqlType) {
-  switch (cType) {
-    case SQL_C_TINYINT:
-      return UnsignedType(SQL_TINYINT) ? SQL_C_UTINYINT : SQL_C_STINYINT;
-    case SQL_C_SHORT:
-      return UnsignedType(SQL_SMALLINT) ? SQL_C_USHORT : SQL_C_SSHORT;
-    case SQL_C_LONG:
-      return UnsignedType(SQL_INTEGER) ? SQL_C_ULONG : SQL_C_SLONG;
-    case SQL_C_DEFAULT:
-      break;
-    default:
-      return cType;
-  }
-  switch (sqlType) {
-    case SQL_INTEGER:
-      return UnsignedType(SQL_INTEGER) ? SQL_C_ULONG : SQL_C_SLONG;
-    case SQL_SMALLINT:
-      return UnsignedType(SQL_SMALLINT) ? SQL_C_USHORT : SQL_C_SSHORT;
-    case SQL_TINYINT:
-      return UnsignedType(SQL_TINYINT) ? SQL_C_UTINYINT : SQL_C_STINYINT;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-      return SQL_C_DOUBLE;
-    case SQL_REAL:
-      return SQL_C_FLOAT;
-    case SQL_DATE:
-      return SQL_C_DATE;
-    case SQL_TIME:
-      return SQL_C_TIME;
-    case SQL_TIMESTAMP:
-      return SQL_C_TIMESTAMP;
-    case SQL_TYPE_DATE:
-      return SQL_C_TYPE_DATE;
-    case SQL_TYPE_TIME:
-      return SQL_C_TYPE_TIME;
-    case SQL_TYPE_TIMESTAMP:
-      return SQL_C_TYPE_TIMESTAMP;
-    case SQL_BIT:
-      return SQL_C_BIT;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_BIGINT:
-      return SQL_C_CHAR;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return SQL_C_BINARY;
-    default:
-      return 0;
-  }
-}
-
 template <class T>
 T Load(const void* data) {
   T value;
@@ -565,7 +503,67 @@ ErrorCode SetNull(ParseTree* tree, Node& n) {
   return 0;
 }
 
+bool UnsignedType(SQLSMALLINT sqlType) {
+  const SqlTypeInfo* type = FindSqlType(sqlType);
+  return type != nullptr && type->unsignedAttribute == 1;
+}
+
 }  // namespace
+
+SQLSMALLINT ResolveParamCType(SQLSMALLINT cType, SQLSMALLINT sqlType) {
+  switch (cType) {
+    case SQL_C_TINYINT:
+      return UnsignedType(SQL_TINYINT) ? SQL_C_UTINYINT : SQL_C_STINYINT;
+    case SQL_C_SHORT:
+      return UnsignedType(SQL_SMALLINT) ? SQL_C_USHORT : SQL_C_SSHORT;
+    case SQL_C_LONG:
+      return UnsignedType(SQL_INTEGER) ? SQL_C_ULONG : SQL_C_SLONG;
+    case SQL_C_DEFAULT:
+      break;
+    default:
+      return cType;
+  }
+  switch (sqlType) {
+    case SQL_INTEGER:
+      return UnsignedType(SQL_INTEGER) ? SQL_C_ULONG : SQL_C_SLONG;
+    case SQL_SMALLINT:
+      return UnsignedType(SQL_SMALLINT) ? SQL_C_USHORT : SQL_C_SSHORT;
+    case SQL_TINYINT:
+      return UnsignedType(SQL_TINYINT) ? SQL_C_UTINYINT : SQL_C_STINYINT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return SQL_C_DOUBLE;
+    case SQL_REAL:
+      return SQL_C_FLOAT;
+    case SQL_DATE:
+      return SQL_C_DATE;
+    case SQL_TIME:
+      return SQL_C_TIME;
+    case SQL_TIMESTAMP:
+      return SQL_C_TIMESTAMP;
+    case SQL_TYPE_DATE:
+      return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME:
+      return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP:
+      return SQL_C_TYPE_TIMESTAMP;
+    case SQL_BIT:
+      return SQL_C_BIT;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_BIGINT:
+      return SQL_C_CHAR;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return SQL_C_BINARY;
+    default:
+      return 0;
+  }
+}
 
 ErrorCode SetParamValue(ParseTree* tree, NodeIndex parameter, std::int32_t* appendOffset,
                         SQLSMALLINT cType, const void* data, SQLLEN length) {
@@ -573,7 +571,7 @@ ErrorCode SetParamValue(ParseTree* tree, NodeIndex parameter, std::int32_t* appe
   if (n.kind != NODE_PARAMETER) return kErrInternal;
   if (length == SQL_NULL_DATA) return SetNull(tree, n);
   if (length == SQL_DEFAULT_PARAM) return kErrNotSupported;
-  const SQLSMALLINT resolved = ResolveCType(cType, n.sqlType);
+  const SQLSMALLINT resolved = ResolveParamCType(cType, n.sqlType);
   if (resolved == 0) return kErrNotSupported;
   const IsamSession* session = tree->header().session;
   std::string scratch;

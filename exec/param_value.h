@@ -58,6 +58,11 @@ inline constexpr std::uint32_t kCharParamBuffer = 32767;
 /// iconv does not know; kErrMemory (1001), with the old value left in place.
 /// After an error other than 1002 the old value (or NULL) stays as it was and the
 /// offset is not advanced.
+/// The C type a parameter binding stands for: SQL_C_DEFAULT by the declared SQL
+/// type, and SQL_C_TINYINT, SQL_C_SHORT and SQL_C_LONG signed or unsigned by the
+/// data type table; 0 when the SQL type has no default.
+SQLSMALLINT ResolveParamCType(SQLSMALLINT cType, SQLSMALLINT sqlType);
+
 [[nodiscard]] ErrorCode SetParamValue(ParseTree* tree, NodeIndex parameter,
                                       std::int32_t* appendOffset, SQLSMALLINT cType,
                                       const void* data, SQLLEN length);

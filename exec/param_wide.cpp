@@ -1,7 +1,5 @@
-// UTF-16LE parameter data encoded into the data source's code page through iconv.
-// The encoders are iconv descriptors kept per thread and per code page name, so a
-// parameter opens nothing after the first use and no descriptor is ever shared
-// between threads.
+// UTF-16LE parameter data encoded into the data source's code page through iconv
+// descriptors from the per-thread cache (platform/iconv_cache.h).
 #include "exec/param_wide.h"
 
 #include <iconv.h>
@@ -13,53 +11,9 @@
 #include <vector>
 
 #include "config/data_source_settings.h"  // kDefaultCharset
+#include "platform/iconv_cache.h"
 
 namespace rz {
-namespace {
-
-// Code pages a thread keeps open at once; the oldest is closed beyond that.
-constexpr std::size_t kCachedEncoders = 4;
-
-class EncoderCache {
- public:
-  EncoderCache() = default;
-  EncoderCache(const EncoderCache&) = delete;
-  EncoderCache& operator=(const EncoderCache&) = delete;
-  ~EncoderCache() {
-    for (auto& e : entries_) iconv_close(e.descriptor);
-  }
-
-  /// The descriptor from UTF-16LE to charset, in its initial state; null when
-  /// iconv does not know the name.
-  iconv_t Find(const char* charset) {
-    for (auto& e : entries_) {
-      if (e.name == charset) {
-        iconv(e.descriptor, nullptr, nullptr, nullptr, nullptr);
-        return e.descriptor;
-      }
-    }
-    iconv_t d = iconv_open(charset, "UTF-16LE");
-    if (reinterpret_cast<std::intptr_t>(d) == -1) return nullptr;  // iconv's (iconv_t)-1
-    if (entries_.size() >= kCachedEncoders) {
-      iconv_close(entries_.front().descriptor);
-      entries_.erase(entries_.begin());
-    }
-    entries_.push_back({charset, d});
-    return d;
-  }
-
- private:
-  struct Entry {
-    std::string name;
-    iconv_t descriptor;
-  };
-  std::vector<Entry> entries_;
-};
-
-thread_local EncoderCache tEncoders;
-
-}  // namespace
-
 std::size_t WideTextBytes(const void* data, SQLLEN length) {
   if (data == nullptr) return 0;
   if (length >= 0) return static_cast<std::size_t>(length);
@@ -74,7 +28,7 @@ ErrorCode EncodeWideText(const void* data, std::size_t bytes, const char* charse
                          std::string* text) {
   if (bytes % 2 != 0) return kErrAssignment;
   if (charset == nullptr || *charset == '\0') charset = kDefaultCharset;
-  iconv_t d = tEncoders.Find(charset);
+  iconv_t d = CachedIconv(charset, "UTF-16LE");
   if (d == nullptr) return kErrNotCapable;
   // A code page takes at most 4 bytes for a UTF-16 unit; the slack covers a
   // shift sequence at the end.
