@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "driver/convert.h"
 #include "driver/convert_internal.h"
@@ -332,13 +333,22 @@ ErrorCode ConvertValue(const SourceValue& source, std::uint32_t* offset, SQLSMAL
   if (IsCharacterType(type))
     return ConvertText(text, TextLength(text, source.length), true, cType, out, options);
   if (type == SQL_NUMERIC || type == SQL_DECIMAL) {
-    // Decimal text holds zero at scale 0 as the empty text; deliver it as "0".
+    // Decimal text holds no integer digits for a value below one: zero at scale
+    // 0 is the empty text and 0.5 is ".5". Delivered, a number reads "0", "0.5"
+    // and "-0.5".
     std::size_t length = TextLength(text, source.length);
     std::size_t first = 0;
     while (first < length && text[first] == ' ') ++first;
     if (first == length) {
       text = "0";
       length = 1;
+    }
+    const bool negative = first < length && text[first] == '-';
+    const std::size_t digits = first + (negative ? 1 : 0);
+    if (digits < length && text[digits] == '.') {
+      std::string padded(negative ? "-0" : "0");
+      padded.append(text + digits, length - digits);
+      return ConvertText(padded.data(), padded.size(), false, cType, out, options);
     }
     return ConvertText(text, length, false, cType, out, options);
   }

@@ -5,6 +5,7 @@
 // result buffer).
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -114,6 +115,12 @@ ErrorCode AnalyzeAggregate(const Analysis& a, NodeIndex node, bool aggregates, N
     case kAggSum:
       if (!IsNumberClass(arg.valueClass)) return Fail(a, kErrInvalidOperand, name);
       result = arg;
+      // A sum outgrows its column: an exact sum takes the widest precision an
+      // exact number has here, keeping the column's scale, so that adding rows
+      // never overflows a column-sized accumulator.
+      if (result.valueClass == kClassNumeric)
+        result.precision =
+            std::max<std::uint32_t>(result.precision, result.sqlType == SQL_BIGINT ? 20 : 15);
       break;
     default:
       return Fail(a, kErrInternal, "");

@@ -67,7 +67,7 @@ class SelectTest : public ::testing::Test {
     char pattern[] = "/tmp/rz-e2e-select-XXXXXX";
     dataDir_ = mkdtemp(pattern);
     const std::string command = std::string(KVTOOL_PATH) + " gen-sample " + dataDir_ +
-                                " --rows 40 --expect " + dataDir_ + "/expected > /dev/null";
+                                " --rows 200 --expect " + dataDir_ + "/expected > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     WriteOdbcIni(std::string("[SelectSample]\nDriver = ") + kDriverName +
                  "\nDirectory = " + dataDir_ + "\nIniFile = " + dataDir_ + "/extra.ini\n");
@@ -176,6 +176,16 @@ TEST_F(SelectTest, RestrictedQueriesAgainstTheGeneratorsValues) {
   EXPECT_TRUE(SameRows(BothWays("SELECT c.CUSTNO FROM CUSTOMERS c WHERE NOT EXISTS "
                                 "(SELECT * FROM ORDERS o WHERE o.CUSTNO = c.CUSTNO)"),
                        want));
+
+  // A sum outgrows its column (CREDIT holds at most 999,999.99; 200 customers
+  // hold more) and equals the sum of the generator's values.
+  double credit = 0;
+  for (const Row& c : customers) credit += std::strtod(c[6].c_str(), nullptr);
+  const std::vector<Row> sum = BothWays("SELECT SUM(CREDIT), MIN(CREDIT) FROM CUSTOMERS");
+  ASSERT_EQ(sum.size(), 1u);
+  EXPECT_GT(credit, 999999.99);
+  EXPECT_TRUE(SameValue(sum[0][0], std::to_string(credit))) << sum[0][0] << " " << credit;
+  EXPECT_NE(sum[0][1].front(), '.') << sum[0][1];  // a leading zero before the point
 
   // A whole-query aggregate has its one row even when nothing qualifies.
   EXPECT_TRUE(SameRows(BothWays("SELECT COUNT(*) FROM CUSTOMERS WHERE CUSTNO = 'none'"), {{"0"}}));

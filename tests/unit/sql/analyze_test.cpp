@@ -196,7 +196,7 @@ const TypeCase kTypes[] = {
     {"SELECT COUNT(*) FROM CUSTOMERS", "4/4/10/0"},
     {"SELECT AVG(CREDIT) FROM CUSTOMERS", "8/8/15/-1"},
     {"SELECT MAX(NAME) FROM CUSTOMERS", "1/1/30/-1"},
-    {"SELECT SUM(CREDIT) FROM CUSTOMERS", "2/3/8/2"},
+    {"SELECT SUM(CREDIT) FROM CUSTOMERS", "2/3/15/2"},  // a sum outgrows its column
     // Literals.
     {"SELECT 'abc' FROM CUSTOMERS", "1/12/3/-1"},
     {"SELECT 12 FROM CUSTOMERS", "4/4/10/0"},
@@ -363,7 +363,7 @@ TEST_F(AnalysisTest, AggregatesAreChainedWithTheirAccumulators) {
     std::uint32_t length;
     bool buffer;
   } expected[] = {
-      {kAggCount, 8, false}, {kAggMax, 30, true}, {kAggAvg, 8, false}, {kAggSum, 10, true}};
+      {kAggCount, 8, false}, {kAggMax, 30, true}, {kAggAvg, 8, false}, {kAggSum, 17, true}};
   NodeIndex g = N(Root()).select.firstAggregate;
   for (const auto& e : expected) {
     ASSERT_NE(g, kNoNode);

@@ -58,7 +58,7 @@ const LayoutCase kLayouts[] = {
      14, 15, "", 0},
     // Grouping: the ORDER BY on the grouping column is appended, the
     // accumulator of SUM(CREDIT) (DECIMAL(8,2): 10 bytes) follows the key.
-    {"SELECT NAME, SUM(CREDIT) FROM CUSTOMERS GROUP BY NAME", "S(1,30,C,A)F(FIX,42)", 42, 31, 0, "",
+    {"SELECT NAME, SUM(CREDIT) FROM CUSTOMERS GROUP BY NAME", "S(1,30,C,A)F(FIX,49)", 49, 31, 0, "",
      0},
     // ORDER BY columns first, then the grouping columns not ordered on; every
     // grouping column keeps its place in the record.
